@@ -47,11 +47,15 @@ mode_t current_umask()
 
 }  // namespace
 
-bool replace_file(const std::string& path, std::string_view content, Durability durability)
+bool replace_file(const std::string& path, std::string_view content, mode_t mode, OldMode old_mode,
+                  Durability durability)
 {
     // The mode of a file, not of a link's target.
     struct stat old_file{};
-    bool had_old = lstat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
+    const bool keep_old =
+        old_mode == OldMode::kept && lstat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
+    const mode_t new_mode =
+        (keep_old ? old_file.st_mode & 0777 : mode & 0777 & ~current_umask()) | S_IRUSR | S_IWUSR;
 
     std::string temporary;
     int fd = create_temporary(path, temporary);
@@ -59,7 +63,7 @@ bool replace_file(const std::string& path, std::string_view content, Durability 
         return false;
     bool ok = write_all(fd, content.data(), content.size());
     if (ok)
-        ok = fchmod(fd, had_old ? old_file.st_mode & 07777 : 0666 & ~current_umask()) == 0;
+        ok = fchmod(fd, new_mode) == 0;
     if (ok && durability == Durability::synced)
         ok = fsync(fd) == 0;
     if (close(fd) != 0)

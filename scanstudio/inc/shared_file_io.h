@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -9,14 +11,20 @@ namespace helper {
 
 enum class Durability { synced, unsynced };
 
+// Whether a replaced file's permission bits pass to the new one.
+enum class OldMode { kept, ignored };
+
 // Writes `content` to a new file beside `path` and renames it over `path`,
 // so readers see the old file or the new one, never a part, and a link at
 // `path` is replaced, never written through. The new file is created 0600
-// and gets its final mode before the rename: the old regular file's mode,
-// or without one 0666 less the umask. `synced` flushes it to the disk
-// before the rename. False, with the old file untouched, when any step
-// fails.
-bool replace_file(const std::string& path, std::string_view content, Durability durability);
+// and gets its final mode before the rename: with OldMode::kept the
+// permission bits (0777) of an old regular file at `path`, otherwise `mode`
+// less the umask; the owner's read and write always stay, so no set-id bit
+// comes from whatever stood at the name and the owner is never locked out.
+// `synced` flushes it to the disk before the rename. False, with the old
+// file untouched, when any step fails.
+bool replace_file(const std::string& path, std::string_view content, mode_t mode, OldMode old_mode,
+                  Durability durability);
 
 // Opens the file at `path` for reading when it is a regular file: a link at
 // the name is not followed, and a pipe there can not hold the open. The

@@ -14,9 +14,10 @@ bool PageFile::open(const std::string &name)
 {
     close();
     // The page folder is writable by every user: whatever stands at the name
-    // (a link planted there included) is removed, and the file is made anew.
+    // (a link planted there included) is removed, and the file is made anew,
+    // readable by the user alone.
     ::unlink(name.c_str());
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     m_file = ::fdopen(fd, "wb");

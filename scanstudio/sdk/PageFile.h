@@ -13,7 +13,7 @@ public:
     PageFile &operator=(const PageFile &) = delete;
     ~PageFile();
 
-    // Creates (or empties) the file; closes the one open before.
+    // Creates the file anew (mode 0600); closes the one open before.
     bool open(const std::string &name);
     bool isOpen() const;
     // Writes the whole piece in at most 11 write calls.

@@ -195,6 +195,9 @@ public slots:
     void scanFinishedslot();
     // Starts one job with the current scan request.
     void scan(int = 0);
+    // The base of the session's page file names ("<base>_<n>.rgb") and of
+    // the kept pages' names.
+    QString pageFileBase() const;
     // Rebuilds the result page's strip of thumbnails from the page list and
     // selects the selected page's tile (the last one when none is).
     void showScanResultSlot();

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 void MainWindow::on_pb_scan_clicked()
 {
     if (!bgWidget->paintingWidget()->isHidden())
@@ -60,8 +63,7 @@ void MainWindow::scan(int)
         emit callbackWasErr(SANE_STATUS_DEVICE_BUSY);
         return;
     }
-    const int status =
-        pScanSDK->StartScan(settingInfo, toLocalstdString(installPath("scan/tmp/taliroscane")));
+    const int status = pScanSDK->StartScan(settingInfo, toLocalstdString(pageFileBase()));
     if (status != SANE_STATUS_GOOD) {
         qDebug() << "ERROR=========================ERROR";
         busyState = Idle;
@@ -71,6 +73,11 @@ void MainWindow::scan(int)
     }
     qDebug() << "waiting... scan";
     pScanSDK->start();
+}
+
+QString MainWindow::pageFileBase() const
+{
+    return installPath("scan/tmp/taliroscane");
 }
 
 void MainWindow::cancelScan()
@@ -122,11 +129,13 @@ void MainWindow::loadPic(QString fileName, int width, int height)
         ui->pgb_scanProgress->setValue(0);
     }
 
-    if (QFile::exists(fileName)) {
-        const QString kept = installPath("scan/tmp/taliroscane") + QStringLiteral("_%1_%2.rgb").arg(width).arg(height);
-        QFile::rename(fileName, kept);
+    // A page file still there is kept under a name of its size: a plain
+    // rename that never copies and never replaces what stands at that name.
+    // When it fails, the file goes with the work folder's files at the end.
+    const QString kept = pageFileBase() + QStringLiteral("_%1_%2.rgb").arg(width).arg(height);
+    if (renameat2(AT_FDCWD, QFile::encodeName(fileName).constData(), AT_FDCWD, QFile::encodeName(kept).constData(),
+                  RENAME_NOREPLACE) == 0)
         tmpFileList << kept;
-    }
 }
 
 void MainWindow::scanFinishedslot()

@@ -4,10 +4,14 @@
 
 #include "cuiimage.h"
 #include "scanimage.h"
+#include "work_files.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QImage>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -38,17 +42,33 @@ std::uint64_t rawPageBytes(int width, int height)
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3u;
 }
 
+// Opens the page file as the session wrote it: a regular file at the name
+// (no link followed, no pipe waited on), the user's own, with no other name,
+// no larger than the page. False, with `file` closed, for anything else.
+bool openPageFile(QFile &file, const std::string &path, std::uint64_t expected)
+{
+    if (!work_files::openRegular(file, QFile::decodeName(path.c_str())))
+        return false;
+    struct stat info {};
+    if (fstat(file.handle(), &info) == 0 && info.st_uid == geteuid() && info.st_nlink == 1 &&
+        static_cast<std::uint64_t>(info.st_size) <= expected)
+        return true;
+    file.close();
+    return false;
+}
+
 // The page's pixels from its raw file; what a short file does not supply is
 // white paper. Null when memory is out or the file cannot be read.
-std::unique_ptr<unsigned char[]> readRawPage(QFile &file, std::uint64_t expected)
+std::unique_ptr<unsigned char[]> readRawPage(const std::string &path, std::uint64_t expected)
 {
+    QFile file;
+    if (!openPageFile(file, path, expected)) {
+        qWarning("cannot read %s", path.c_str());
+        return nullptr;
+    }
     std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[expected]);
     if (pixels == nullptr) {
         qWarning("no memory for a page of %llu bytes", static_cast<unsigned long long>(expected));
-        return nullptr;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("cannot read %s", qPrintable(file.fileName()));
         return nullptr;
     }
     std::uint64_t got = 0;
@@ -69,15 +89,16 @@ std::unique_ptr<unsigned char[]> readRawPage(QFile &file, std::uint64_t expected
 void Libimageprocess::appendRGBDataImage(const std::string &path, int width, int height)
 {
     qDebug("append RGB Data image: %s", path.c_str());
-    QFile file(QFile::decodeName(path.c_str()));
-    if (!file.exists()) {
+    // Whatever stands at the name, a link or a pipe included.
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) {
         qDebug("file not exists");
         return;
     }
     std::unique_ptr<unsigned char[]> pixels;
     if (acceptableSize(width, height))
-        pixels = readRawPage(file, rawPageBytes(width, height));
-    file.remove();
+        pixels = readRawPage(path, rawPageBytes(width, height));
+    ::unlink(path.c_str());
     if (pixels != nullptr)
         appendRGBDataImage(pixels.get(), width, height);
 }

@@ -19,11 +19,11 @@ QString nameAt(const QString &folder, const QString &time, int number)
     return folder + time + "r" + QString::number(number);
 }
 
-// 1 created, 0 taken, -1 refused.
+// 1 created (readable by the user alone), 0 taken, -1 refused.
 int createExclusive(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST ? 0 : -1;
     ::close(fd);

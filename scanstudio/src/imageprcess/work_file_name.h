@@ -8,9 +8,10 @@ namespace vuro {
 // "yyyyMMddHHmmss", "r" and a number 0..999.
 QString workFileBaseName(const QString &folder);
 
-// Creates `base` as a new empty file or, when that name is taken, a free
-// name of the same form in the current second. Returns the name created, or
-// empty when the folder refuses new files or the second has no free name.
+// Creates `base` as a new empty file (mode 0600) or, when that name is
+// taken, a free name of the same form in the current second. Returns the
+// name created, or empty when the folder refuses new files or the second has
+// no free name.
 QString reserveWorkFile(const QString &folder, const QString &base);
 
 } // namespace vuro

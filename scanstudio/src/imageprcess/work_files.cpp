@@ -19,10 +19,11 @@ bool writeJpeg(const QImage &image, const QString &path, int quality)
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "jpg", quality))
         return false;
+    // The user's page, readable by the user alone whatever stood at the name.
     // Work files are made again from the unedited page: no need to sync them.
     return helper::replace_file(QFile::encodeName(path).toStdString(),
-                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                helper::Durability::unsynced);
+                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0600,
+                                helper::OldMode::ignored, helper::Durability::unsynced);
 }
 
 QImage readJpeg(const QString &path)

@@ -12,8 +12,8 @@ class QImage;
 // read only when a regular file is at the name.
 namespace vuro::work_files {
 
-// Writes `image` as JPEG at `quality`; false for a null image or a failed
-// write.
+// Writes `image` as JPEG at `quality`, mode 0600; false for a null image or
+// a failed write.
 bool writeJpeg(const QImage &image, const QString &path, int quality);
 
 // The JPEG at `path`, or a null image when it is missing or no regular file.

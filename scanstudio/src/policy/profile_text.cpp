@@ -1,7 +1,7 @@
 #include "profile_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "shared_file_io.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,15 +37,10 @@ std::string styled(const Json::Value& root)
 
 bool read_file(const std::string& path, std::string& text)
 {
-    // Non-blocking, so that a pipe in the file's place cannot hang the open.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A link at the name counts as no profile, and a pipe there cannot hang the open.
+    int fd = helper::open_regular_file(path);
     if (fd < 0)
         return false;
-    struct stat info{};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
     std::string content;
     char chunk[65536];
     bool ok = true;

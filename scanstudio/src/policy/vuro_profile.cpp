@@ -115,7 +115,8 @@ bool profile::save(const char* path) const
     if (text.size() > profile_text::kMaxFileSize)
         return false;
     helper::create_directory(folder);
-    return helper::replace_file(file, text, helper::Durability::synced);
+    // Shared between users: a new profile gets the usual mode, a replaced one keeps its own.
+    return helper::replace_file(file, text, 0666, helper::OldMode::kept, helper::Durability::synced);
 }
 
 Json::Value profile::to_value() const

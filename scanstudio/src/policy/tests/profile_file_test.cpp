@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <taliro/install_root.h>
 
@@ -247,6 +248,37 @@ TEST(ProfileFile, SomethingOtherThanAFileInItsPlaceLoadsNothing)
         SCOPED_TRACE(file);
         loads_nothing(file, dir, true);
     }
+}
+
+TEST(ProfileFile, ALinkAtTheNameIsNoProfileAndItsTargetStaysAlone)
+{
+    testsupport::TempFolder dir;
+    const std::string default_file = dir.file("scan/scanApp.conf");
+    const std::string private_file = dir.file("private.conf");
+    fs::create_directories(dir.file("scan"));
+    const std::string secret = "{\"version\":\"1.0\",\"scanners\":[{\"name\":\"secret\"}],\"policy_index\":9}";
+    testsupport::writeText(private_file, secret);
+    ASSERT_EQ(chmod(private_file.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(private_file.c_str(), default_file.c_str()), 0);
+
+    vuro::profile prof(default_file);
+    EXPECT_FALSE(prof.load(nullptr));
+    EXPECT_TRUE(prof.scanners.empty());
+    EXPECT_EQ(prof.policy_index, 0);
+    ASSERT_TRUE(prof.save(nullptr));
+    EXPECT_EQ(testsupport::readText(private_file), secret);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(default_file)));
+    EXPECT_EQ(testsupport::readText(default_file).find("secret"), std::string::npos);
+
+    // A shared profile that another user made is still read.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(default_file.c_str(), 65534, 65534), 0);
+    }
+    testsupport::writeText(default_file, secret);
+    vuro::profile shared(default_file);
+    EXPECT_TRUE(shared.load(nullptr));
+    ASSERT_EQ(shared.scanners.size(), 1u);
+    EXPECT_EQ(shared.scanners[0]->name, "secret");
 }
 
 TEST(ProfileFile, CommentsAreAccepted)

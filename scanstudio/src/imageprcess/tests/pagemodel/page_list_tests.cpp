@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <functional>
 #include <memory>
@@ -350,6 +353,62 @@ TEST_F(PageListTest, ShortPageFileIsFilledWithWhite)
     ASSERT_TRUE(saved);
     EXPECT_LT(meanGray(*saved, QRect(0, 0, 20, 3)), 30);
     EXPECT_GT(meanGray(*saved, QRect(0, 7, 20, 3)), 225);
+}
+
+QStringList g_warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+}
+
+TEST_F(PageListTest, OnlyThePageFileTheSessionWroteIsRead)
+{
+    // 20 x 10 needs 600 bytes.
+    const QByteArray page(600, '\0');
+    const std::string elsewhere = root().toStdString() + "elsewhere";
+    struct Case
+    {
+        const char *what;
+        std::function<void(const std::string &path)> plant;
+    };
+    const Case cases[] = {
+        {"a file with a second name",
+         [&](const std::string &) { ASSERT_EQ(link(rawFile(page).c_str(), elsewhere.c_str()), 0); }},
+        {"a file larger than the page", [&](const std::string &) { rawFile(page + '\0'); }},
+        {"another user's file",
+         [&](const std::string &path) {
+             rawFile(page);
+             // Tests run as root, which passes every owner check on root's files.
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+             }
+         }},
+        {"a link to the user's file",
+         [&](const std::string &path) {
+             QFile::rename(QString::fromStdString(rawFile(page)), QString::fromStdString(elsewhere));
+             ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+         }},
+        {"a folder", [&](const std::string &path) { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))); }},
+    };
+    QDir().mkpath(workFolder());
+    const std::string path = (workFolder() + "taliroscane_0.rgb").toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant(path);
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+        list.appendRGBDataImage(path, 20, 10);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(list.getImageCount(), 0);
+        EXPECT_EQ(g_warnings, QStringList{QString::fromStdString("cannot read " + path)});
+        QDir().rmdir(QString::fromStdString(path));
+        QFile::remove(QString::fromStdString(elsewhere));
+    }
+    // The session's own file, of the page's size, is read.
+    list.appendRGBDataImage(rawFile(page), 20, 10);
+    EXPECT_EQ(list.getImageCount(), 1);
 }
 
 TEST_F(PageListTest, OneChannelImageFilesArePagesLikeAnyOther)

@@ -1,0 +1,278 @@
+// The raw page files in the shared work folder, through the window: what
+// another user puts at a page's name or at the name a page is kept under is
+// never read, copied, followed or waited on, and the user's pages and their
+// work files are readable by the user alone.
+
+#include "WindowFixture.h"
+
+#include "ui_mainwindow.h"
+
+#include "VuroScanSDK.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Tests run as root, which passes every owner check on root's files.
+constexpr uid_t kNobody = 65534;
+
+// Qt's warnings, and a step run on the page's name right after the import
+// has removed the page file (its next step logs "appendImage with data:").
+struct Messages {
+    std::mutex lock;
+    QStringList warnings;
+    std::string importedPage;
+    std::function<void(const std::string &)> afterPageRemoved;
+};
+Messages g_messages;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    static const QString kImport = QStringLiteral("append RGB Data image: ");
+    std::function<void(const std::string &)> step;
+    std::string page;
+    {
+        std::lock_guard<std::mutex> hold(g_messages.lock);
+        if (type == QtWarningMsg)
+            g_messages.warnings << message;
+        if (message.startsWith(kImport))
+            g_messages.importedPage = QFile::encodeName(message.mid(kImport.size())).toStdString();
+        if (message.startsWith(QLatin1String("appendImage with data:"))) {
+            step = std::exchange(g_messages.afterPageRemoved, nullptr);
+            page = g_messages.importedPage;
+        }
+    }
+    if (step)
+        step(page);
+}
+
+// Opens the writing end of a pipe when the window has not come back within
+// ten seconds, so that an open or read blocked on it returns.
+class PipeRelease {
+public:
+    explicit PipeRelease(std::string pipe)
+        : m_thread([this, pipe = std::move(pipe)] {
+              std::unique_lock<std::mutex> hold(m_lock);
+              if (m_changed.wait_for(hold, 10s, [this] { return m_stopped; }))
+                  return;
+              while (!m_stopped) {
+                  const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      m_released = true;
+                      close(fd);
+                  }
+                  m_changed.wait_for(hold, 50ms, [this] { return m_stopped; });
+              }
+          })
+    {
+    }
+    ~PipeRelease() { stop(); }
+
+    // True when a reader had to be released.
+    bool stop()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_released;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_stopped = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+// Puts what `make` creates at a new name in place of `page`, in one rename,
+// as another user would.
+void replaceWith(const std::string &page, const std::function<void(const std::string &)> &make)
+{
+    const std::string planted = page + ".planted";
+    make(planted);
+    ASSERT_EQ(rename(planted.c_str(), page.c_str()), 0);
+}
+
+class PageFiles : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        script({"width=40", "height=60"});
+        m_previous = qInstallMessageHandler(recordMessage);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(m_previous);
+        {
+            std::lock_guard<std::mutex> hold(g_messages.lock);
+            g_messages.warnings.clear();
+            g_messages.afterPageRemoved = nullptr;
+        }
+        WindowFixture::TearDown();
+    }
+
+    static QStringList warnings()
+    {
+        std::lock_guard<std::mutex> hold(g_messages.lock);
+        return g_messages.warnings;
+    }
+    static void afterPageRemoved(std::function<void(const std::string &)> step)
+    {
+        std::lock_guard<std::mutex> hold(g_messages.lock);
+        g_messages.afterPageRemoved = std::move(step);
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(PageFiles, WhatStandsAtThePageNameInsteadOfTheScanIsNotReadAndHoldsNothing)
+{
+    // A black page of the job's size; the scanned one is light.
+    const std::string foreign(40 * 60 * 3, '\0');
+    testsupport::writeText(path("private"), foreign);
+    ASSERT_EQ(chmod(path("private").c_str(), 0600), 0);
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const std::string &name) { ASSERT_EQ(mkfifo(name.c_str(), 0666), 0); }},
+        {"another user's file",
+         [&](const std::string &name) {
+             testsupport::writeText(name, foreign);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(name.c_str(), kNobody, kNobody), 0);
+             }
+         }},
+        {"link to a private file",
+         [&](const std::string &name) { ASSERT_EQ(symlink(path("private").c_str(), name.c_str()), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::promise<std::string> announced;
+        auto window = makeReadyWindow();
+        // Runs on the scan thread; the window takes the page only once this
+        // thread runs its events again, after the plant.
+        const QMetaObject::Connection plant = QObject::connect(
+            window->pScanSDK, &VuroScanSDK::sigPageCompleteBack, window->pScanSDK,
+            [&](const QString &fileName, int, int) {
+                const std::string page = QFile::encodeName(fileName).toStdString();
+                replaceWith(page, c.make);
+                announced.set_value(page);
+            },
+            Qt::DirectConnection);
+        QSignalSpy ended(window.get(), &MainWindow::scanFinished);
+        window->ui->pb_scan->click();
+        std::future<std::string> page = announced.get_future();
+        ASSERT_EQ(page.wait_for(20s), std::future_status::ready);
+        const std::string name = page.get();
+
+        PipeRelease release(name);
+        const bool finished = ended.count() > 0 || ended.wait(20000);
+        EXPECT_FALSE(release.stop()) << "the window waited on the pipe";
+        ASSERT_TRUE(finished && waitForJobEnd(*window));
+        QObject::disconnect(plant);
+        EXPECT_EQ(window->imageprocess.getImageCount(), 0);
+        EXPECT_TRUE(warnings().contains(QStringLiteral("cannot read ") + QFile::decodeName(name.c_str())))
+            << warnings().join('\n').toStdString();
+        EXPECT_EQ(testsupport::readText(path("private")), foreign);
+    }
+}
+
+TEST_F(PageFiles, APageIsKeptByARenameThatNeverCopiesThroughALink)
+{
+    auto window = makeReadyWindow();
+    const std::string kept = QFile::encodeName(window->pageFileBase()).toStdString() + "_40_60.rgb";
+    const std::string target = path("target");
+    ASSERT_EQ(symlink(target.c_str(), kept.c_str()), 0);
+    bool planted = false;
+    afterPageRemoved([&planted](const std::string &page) {
+        testsupport::writeText(page, "another user's page");
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(page.c_str(), kNobody, kNobody), 0);
+        }
+        planted = true;
+    });
+
+    ASSERT_TRUE(scanAndWait(*window));
+    EXPECT_TRUE(planted);
+    EXPECT_EQ(window->imageprocess.getImageCount(), 1);
+    struct stat info {};
+    EXPECT_NE(lstat(target.c_str(), &info), 0) << "created through the link";
+    EXPECT_TRUE(fs::is_symlink(kept));
+    window.reset();
+    EXPECT_NE(lstat(target.c_str(), &info), 0) << "created through the link";
+}
+
+// Sets the umask for the life of the object.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(umask(mask)) {}
+    ~Umask() { umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+TEST_F(PageFiles, ScannedPagesAndTheirWorkFilesAreTheUsersAlone)
+{
+    const Umask usual(022);
+    auto window = makeReadyWindow();
+    window->ui->cbx_scanSource->setCurrentIndex(1);
+    std::mutex lock;
+    std::vector<mode_t> announced;
+    const QMetaObject::Connection record = QObject::connect(
+        window->pScanSDK, &VuroScanSDK::sigPageCompleteBack, window->pScanSDK,
+        [&](const QString &fileName, int, int) {
+            struct stat info {};
+            const int found = lstat(QFile::encodeName(fileName).constData(), &info);
+            std::lock_guard<std::mutex> hold(lock);
+            announced.push_back(found == 0 ? info.st_mode & 07777 : 07777);
+        },
+        Qt::DirectConnection);
+    const bool scanned = scanAndWait(*window);
+    QObject::disconnect(record);
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(announced, (std::vector<mode_t>{0600, 0600, 0600}));
+
+    ASSERT_EQ(window->imageprocess.getImageCount(), 3);
+    window->ui->turnLeftBtn->click();
+    std::map<std::string, mode_t> workFiles;
+    for (const fs::directory_entry &entry : fs::directory_iterator(path("scan/tmp"))) {
+        struct stat info {};
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            workFiles[entry.path().filename().string()] = info.st_mode & 07777;
+    }
+    EXPECT_EQ(workFiles.size(), 9u);
+    for (const auto &[name, mode] : workFiles)
+        EXPECT_EQ(mode, 0600u) << name;
+}
+
+}  // namespace
