@@ -272,6 +272,14 @@ TEST_F(RecogniserTest, EveryRunHasAPrivateFolderOfItsOwn)
     EXPECT_EQ(runs, 3u);
     EXPECT_EQ(folders.size(), runs);
     EXPECT_EQ(workFiles().size(), 3u) << "only the page's own files stay";
+    // The recogniser is started in the folder and given names in it.
+    for (const auto &run : recogniser.runs()) {
+        if (run.back() != "-v") {
+            ASSERT_GE(run.size(), 4u);
+            EXPECT_EQ(run[2], "page");
+            EXPECT_EQ(run[3], "text");
+        }
+    }
 }
 
 // A recogniser whose output is a pipe, or a link to another file, gave no
