@@ -22,10 +22,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -129,6 +131,8 @@ private:
         if (m_wake.wait_for(lock, kHoldLimit, [this] { return m_done; }))
             return;
         m_held = true;
+        // A writer let go with no reader left gets SIGPIPE: let it fail instead.
+        std::signal(SIGPIPE, SIG_IGN);
         while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_done; })) {
             for (const auto &entry : fs::directory_iterator(m_folder)) {
                 if (!entry.is_fifo())
@@ -208,6 +212,20 @@ protected:
         return entries;
     }
 
+    // The paths whose entries differ between two views of outside().
+    static std::set<std::string> changed(const std::map<std::string, std::string> &was,
+                                         const std::map<std::string, std::string> &is)
+    {
+        std::set<std::string> paths;
+        for (const auto &[path, entry] : was)
+            if (is.count(path) == 0 || is.at(path) != entry)
+                paths.insert(path);
+        for (const auto &[path, entry] : is)
+            if (was.count(path) == 0)
+                paths.insert(path);
+        return paths;
+    }
+
     void addPage()
     {
         QImage image = TestPages::blank(60, 40, 100, qRgb(200, 200, 200));
@@ -254,7 +272,7 @@ TEST_P(SwappedPrivateFolders, NothingOutsideChangesAndEveryCallReturns)
     const int swaps = swapper.swaps();
     EXPECT_FALSE(watch.stop()) << "a call was held by a pipe";
     EXPECT_GT(swaps, 0) << "no folder was swapped";
-    EXPECT_EQ(outside(), before);
+    EXPECT_EQ(changed(before, outside()), std::set<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedWorkFolder, SwappedPrivateFolders, ::testing::Values(Plant::Links, Plant::Pipes),
