@@ -8,6 +8,7 @@
 #include "child_process.h"
 #include "libimageprocess.h"
 #include "page_fixture.h"
+#include "pipe_watch.h"
 #include "scripted_recogniser.h"
 #include "test_pages.h"
 
@@ -21,12 +22,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -98,59 +95,6 @@ private:
     int m_links = 0;
     std::atomic<int> m_swaps{0};
     std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-// Releases whatever a pipe in `folder` holds once kHoldLimit has passed
-// (opening each pipe for reading and for writing), and tells that it had to.
-class HoldWatch {
-public:
-    explicit HoldWatch(std::string folder) : m_folder(std::move(folder))
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~HoldWatch() { stop(); }
-
-    // Ends the watch; true when something was held past the limit.
-    bool stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_held;
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_wake.wait_for(lock, kHoldLimit, [this] { return m_done; }))
-            return;
-        m_held = true;
-        // A writer let go with no reader left gets SIGPIPE: let it fail instead.
-        std::signal(SIGPIPE, SIG_IGN);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_done; })) {
-            for (const auto &entry : fs::directory_iterator(m_folder)) {
-                if (!entry.is_fifo())
-                    continue;
-                for (const int mode : {O_RDONLY, O_WRONLY}) {
-                    const int fd = open(entry.path().c_str(), mode | O_NONBLOCK | O_CLOEXEC);
-                    if (fd >= 0)
-                        close(fd);
-                }
-            }
-        }
-    }
-
-    std::string m_folder;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::atomic<bool> m_held{false};
     std::thread m_thread;
 };
 
@@ -241,7 +185,7 @@ TEST_P(SwappedPrivateFolders, NothingOutsideChangesAndEveryCallReturns)
 {
     addPage();
     addPage();
-    HoldWatch watch(bait());
+    testsupport::PipeWatch watch(bait(), kHoldLimit);
     FolderSwapper swapper(workFolder().toStdString(), bait());
 
     QString version;
