@@ -3,12 +3,16 @@
 
 #include "libimageprocess.h"
 #include "page_fixture.h"
+#include "pipe_watch.h"
 #include "scripted_recogniser.h"
 #include "test_pages.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -139,6 +143,41 @@ TEST_F(RecogniserTest, SaveWritesTheTextBesideTheImagesWhenAsked)
     recogniser.answer("recognise.status", "0");
     EXPECT_TRUE(list.save(root() + "saved"));
     EXPECT_EQ(ScriptedRecogniser::readFile(root() + "saved.txt"), "words\n");
+}
+
+// The text's target is the user's choice, but a link or a pipe at its name
+// may have been put there by someone else: a replaced text replaces the
+// name, an appended one is refused, and nothing waits on a pipe.
+TEST_F(RecogniserTest, TextIsNeverWrittenThroughALinkOrAPipeAtTheTarget)
+{
+    addPage();
+    recogniser.answer("text", "words\n");
+    recogniser.answer("victim", "the user's own\n");
+    namespace fs = std::filesystem;
+    const std::string base = root().toStdString();
+    testsupport::PipeWatch watch(base, std::chrono::seconds(30));
+    for (const bool pipe : {false, true}) {
+        const std::string kind = pipe ? "pipe" : "link";
+        const auto plant = [&](const std::string &name) {
+            fs::remove(base + name);
+            if (pipe)
+                ASSERT_EQ(mkfifo((base + name).c_str(), 0666), 0);
+            else
+                fs::create_symlink(base + "victim", base + name);
+        };
+        plant("appended.txt");
+        EXPECT_FALSE(list.ocr(0, root() + "appended.txt", "chi_sim", true)) << kind;
+        plant("saved.txt");
+        EXPECT_TRUE(list.saveImagesToTxt(root() + "saved", 100, "chi_sim")) << kind;
+        EXPECT_EQ(fs::symlink_status(base + "saved.txt").type(), pipe ? fs::file_type::fifo : fs::file_type::symlink)
+            << kind;
+        plant("replaced.txt");
+        EXPECT_TRUE(list.ocr(0, root() + "replaced.txt", "chi_sim", false)) << kind;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(base + "replaced.txt"))) << kind;
+        EXPECT_EQ(ScriptedRecogniser::readFile(root() + "replaced.txt"), "words\n") << kind;
+        EXPECT_EQ(ScriptedRecogniser::readFile(root() + "victim"), "the user's own\n") << kind;
+    }
+    EXPECT_FALSE(watch.stop()) << "a call was held by a pipe";
 }
 
 // Where the black mark of the top-left corner ends up.
