@@ -29,7 +29,7 @@ bool is_folder(const std::string& path)
 // mode 0700, not through a link. Its descriptor, or -1.
 int open_own_folder(int parent, const std::string& name)
 {
-    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open_directory_at(parent, name);
     if (fd < 0)
         return -1;
     struct stat info{};
@@ -40,31 +40,21 @@ int open_own_folder(int parent, const std::string& name)
     return fd;
 }
 
-// Removes everything in the open folder `folder`, which it closes.
+// Removes everything in the open folder `folder`.
 void remove_entries(int folder)
 {
-    DIR* listing = fdopendir(folder);
-    if (listing == nullptr) {
-        close(folder);
-        return;
-    }
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat info{};
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+    for_each_entry(folder, [folder](const std::string& name, const struct stat& info) {
         if (!S_ISDIR(info.st_mode)) {
             unlinkat(folder, name.c_str(), 0);
-            continue;
+            return;
         }
-        const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0)
+        const int child = open_directory_at(folder, name);
+        if (child >= 0) {
             remove_entries(child);
+            close(child);
+        }
         unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-    }
-    closedir(listing);
+    });
 }
 
 bool copy_contents(int from, int to)
@@ -216,15 +206,36 @@ bool PendingFile::commit()
 
 void remove_directory_tree(int parent, const std::string& name, int folder)
 {
-    // A listing of its own: the held descriptor keeps its offset.
-    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing >= 0)
-        remove_entries(listing);
+    remove_entries(folder);
     struct stat held{};
     struct stat named{};
     if (fstat(folder, &held) == 0 && fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino)
         unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+int open_directory_at(int folder, const std::string& name)
+{
+    return openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void for_each_entry(int folder, const std::function<void(const std::string&, const struct stat&)>& visit)
+{
+    // A listing of its own: the folder's descriptor keeps its offset.
+    const int listing_fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listing_fd >= 0 ? fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        if (listing_fd >= 0)
+            close(listing_fd);
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info{};
+        if (name != "." && name != ".." && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            visit(name, info);
+    }
+    closedir(listing);
 }
 
 }  // namespace helper

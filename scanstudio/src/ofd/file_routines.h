@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 
 // File routines of the OFD writer and its callers.
@@ -53,6 +56,15 @@ int create_directory_at(int folder, const std::string& relative);
 // Makes the new file `name` in the open folder `folder` for writing (mode
 // 0600), never through a link or over anything there. Its descriptor, or -1.
 int create_file_at(int folder, const std::string& name);
+
+// Opens the sub-folder `name` of the open folder `folder` for reading, not
+// through a link. Its descriptor, or -1.
+int open_directory_at(int folder, const std::string& name);
+
+// Calls `visit` with the name and the status (of the entry itself, never of
+// a link's target) of every entry of the open folder `folder` but "." and
+// "..", in directory-listing order.
+void for_each_entry(int folder, const std::function<void(const std::string& name, const struct stat& info)>& visit);
 
 // Removes everything in the open folder `folder` through descriptors, never
 // following a link at any depth, then the folder itself from the open folder

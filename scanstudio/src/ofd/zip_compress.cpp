@@ -5,7 +5,6 @@
 
 #include <minizip/zip.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +26,7 @@ int open_regular_below(int folder, const std::string& relative)
     int current = folder;
     std::size_t start = 0;
     for (std::size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
-        const int next = openat(current, relative.substr(start, slash - start).c_str(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = helper::open_directory_at(current, relative.substr(start, slash - start));
         if (current != folder)
             close(current);
         if (next < 0)
@@ -111,31 +109,17 @@ int pack_folder(int folder, const std::string& prefix, const std::string& zip_pa
 
 void EnumDirFiles(int folder, const std::string& prefix, std::vector<std::string>& names)
 {
-    const int listing_fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listing_fd >= 0 ? fdopendir(listing_fd) : nullptr;
-    if (listing == nullptr) {
-        if (listing_fd >= 0)
-            close(listing_fd);
-        return;
-    }
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat info{};
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    helper::for_each_entry(folder, [&](const std::string& name, const struct stat& info) {
+        if (S_ISREG(info.st_mode)) {
+            names.push_back(prefix + name);
+        } else if (S_ISDIR(info.st_mode)) {
+            const int child = helper::open_directory_at(folder, name);
             if (child >= 0) {
                 EnumDirFiles(child, prefix + name + "/", names);
                 close(child);
             }
-        } else if (S_ISREG(info.st_mode)) {
-            names.push_back(prefix + name);
         }
-    }
-    closedir(listing);
+    });
 }
 
 int zip_compress(int folder, const std::string& zip_path)
