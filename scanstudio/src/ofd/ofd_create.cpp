@@ -34,7 +34,7 @@ private:
     }
 
     void assign_ids();
-    void write_package(int root, const char* out_file);
+    void write_and_pack(int root, const char* out_file);
     bool make_folders(int root);
     void write_pages();
     bool write_page_image(const ofd_page& page);
@@ -150,7 +150,7 @@ void Writer::write_document_files(int root)
         fail(OFD_ERR_XML_FILE, "create root xml file error");
 }
 
-void Writer::write_package(int root, const char* out_file)
+void Writer::write_and_pack(int root, const char* out_file)
 {
     if (!make_folders(root))
         return;
@@ -181,7 +181,7 @@ int Writer::run(const char* out_file)
     {
         const helper::PrivateDirectory root(state_.work_folder);
         if (root.made())
-            write_package(root.fd(), out_file);
+            write_and_pack(root.fd(), out_file);
         else
             fail(OFD_ERR_FOLDER, "create res directory error");
         message("cleaup tmp files", 0);
