@@ -75,9 +75,11 @@ bool replace_file(const std::string& path, std::string_view content, mode_t mode
     return ok;
 }
 
-int open_regular_file(const std::string& path)
+namespace {
+
+// The descriptor when it is open on a regular file; else it is closed and -1.
+int regular_or_closed(int fd)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat info{};
@@ -86,6 +88,24 @@ int open_regular_file(const std::string& path)
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int open_regular_file(const std::string& path)
+{
+    return open_regular_file_at(AT_FDCWD, path);
+}
+
+int open_regular_file_at(int folder, const std::string& name)
+{
+    return regular_or_closed(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+int open_regular_for_append(const std::string& path)
+{
+    return regular_or_closed(
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 
 }  // namespace helper

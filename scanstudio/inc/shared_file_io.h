@@ -31,4 +31,12 @@ bool replace_file(const std::string& path, std::string_view content, mode_t mode
 // descriptor, or -1.
 int open_regular_file(const std::string& path);
 
+// The same for `name` in the open folder `folder` (or AT_FDCWD).
+int open_regular_file_at(int folder, const std::string& name);
+
+// Opens the file at `path` for appending, creating it (mode 0666 less the
+// umask) when missing, when it is a regular file: a link at the name is not
+// followed, and a pipe there can not hold the open. The descriptor, or -1.
+int open_regular_for_append(const std::string& path);
+
 }  // namespace helper

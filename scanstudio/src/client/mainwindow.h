@@ -146,8 +146,9 @@ public:
     QTimer *pollTimer = nullptr;
     QThread *ocrThread = nullptr;
     QTimer *ocrTimer = nullptr;
-    // The private file of the OCR run under way, in scan/tmp/.
-    QString ocrResultFile;
+    // The text of the OCR run under way, kept in memory until the user has
+    // chosen its file: it never passes through the shared work folder.
+    QByteArray ocrText;
 
 signals:
     void changeBGImage(QImage image);
@@ -186,7 +187,7 @@ public slots:
     // New entries of the scanner list with tool tips; selects the scanner of
     // the last scan (`lastIndex`, -1 when it has gone).
     void setTipForCombox(int lastIndex);
-    // Runs on the OCR thread: recognises the selected page into ocrResultFile.
+    // Runs on the OCR thread: recognises the selected page into ocrText.
     void genOCRFile();
     void removePolicy(VuroCombBoxItem *item);
     // The detail viewer's turn of page `index`.

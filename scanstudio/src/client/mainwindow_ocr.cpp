@@ -4,34 +4,18 @@
 
 #include "mainwindow.h"
 
+#include "shared_file_io.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
-namespace {
-
-// Far above the text of any page.
-constexpr qint64 kMaxTextSize = 64 * 1024 * 1024;
-
-// Writes the run's text to the chosen file, replacing what it held.
-bool copyText(const QString &from, const QString &to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly) || source.size() > kMaxTextSize)
-        return false;
-    const QByteArray text = source.readAll();
-    QSaveFile target(to);
-    return target.open(QIODevice::WriteOnly) && target.write(text) == text.size() && target.commit();
-}
-
-}  // namespace
+#include <string>
+#include <string_view>
 
 void MainWindow::on_pb_ocr_clicked()
 {
@@ -48,18 +32,8 @@ void MainWindow::on_pb_ocr_clicked()
         ui->cover_widget->hide();
         return;
     }
-    // A fresh file of this run: a failed recognition hands back no older
-    // text, and nothing planted in the work folder is written through.
-    QDir().mkpath(installPath("scan/tmp"));
-    QTemporaryFile resultFile(installPath("scan/tmp/ocrXXXXXX.txt"));
-    resultFile.setAutoRemove(false);
-    if (!resultFile.open()) {
-        busyState = Idle;
-        ui->cover_widget->hide();
-        return;
-    }
-    ocrResultFile = resultFile.fileName();
-    resultFile.close();
+    // A failed recognition hands back no older text.
+    ocrText.clear();
     ui->widget_imageProcess->setEnabled(false);
 
     emit sigShowDealingDialog();
@@ -81,7 +55,7 @@ void MainWindow::genOCRFile()
 {
     qDebug() << "genOCRFile";
     QDir().mkpath(installPath("scan/tmp/taliroscane"));
-    const bool recognised = imageprocess.ocr(selectedPage, ocrResultFile, QStringLiteral("chi_sim"), false);
+    const bool recognised = imageprocess.ocr(selectedPage, ocrText, QStringLiteral("chi_sim"));
     qDebug() << "set OCR success:" << (recognised ? "true" : "false");
     emit genOCRFinished();
 }
@@ -106,10 +80,13 @@ void MainWindow::saveOcr()
     emit sigHideDealingDialog();
     const QString proposal = saveFolder() + QLatin1Char('/') + fileNameByRule(timeText()) + QStringLiteral(".txt");
     const QString chosen = QFileDialog::getSaveFileName(this, tr("save as"), proposal, QString());
-    if (!chosen.isEmpty() && !copyText(ocrResultFile, chosen))
+    // A link at the chosen name is replaced, never written through.
+    if (!chosen.isEmpty() &&
+        !helper::replace_file(QFile::encodeName(chosen).toStdString(),
+                              std::string_view(ocrText.constData(), static_cast<std::size_t>(ocrText.size())),
+                              helper::Durability::synced))
         qDebug() << "ocr text not written to" << chosen;
-    QFile::remove(ocrResultFile);
-    ocrResultFile.clear();
+    ocrText.clear();
     // A close asked for during the run.
     closeIfRequested();
 }

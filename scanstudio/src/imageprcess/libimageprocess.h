@@ -168,15 +168,22 @@ public:
 
     // The recogniser hand-off.
     bool getOCREnable(QString &version);
+    // The text of page `index` recognised in `lang`, handed back in memory.
+    bool ocr(int index, QByteArray &text, const QString &lang);
+    // The same written to `outPath`: replacing it (a link there is replaced,
+    // never written through), or appended to the regular file there.
     bool ocr(int index, const QString &outPath, const QString &lang, bool append);
     bool saveImagesToTxt(const QString &path, int quality, const QString &lang);
     void correctOrientation(QImage *image);
 
-    // Runs `program` with `arguments` as they are, without a shell; standard
-    // output and standard error go to the files named (replaced), or stay
-    // the caller's when empty. Returns the wait status as system() gives it,
-    // -1 when the program cannot be run.
-    static int systemsh(const QString &program, const QStringList &arguments,
+    // Runs `program` with `arguments` as they are, without a shell, started
+    // in the open folder `folder`, so relative names in the arguments are
+    // names in it. Standard output and standard error go to new files of
+    // that folder with the names given (made here, exclusively, never
+    // through a link), or stay the caller's when empty; the program opens
+    // nothing by name for them. Returns the wait status as system() gives
+    // it, -1 when the program cannot be run or a capture cannot be made.
+    static int systemsh(const QString &program, const QStringList &arguments, int folder,
                         const QString &outputFile = QString(), const QString &errorFile = QString());
 
     QString workFolder() const { return m_root + "scan/tmp/"; }
@@ -185,9 +192,9 @@ private:
     ScanImage *page(int index) const;
     // The "-v" probe; on success `version` holds the first line of its output.
     bool probeRecogniser(QString &version) const;
-    // Recognises `imageFile` in `lang` into outBase + ".txt".
-    int recognise(const QString &imageFile, const QString &outBase, const QString &lang, const QString &outFile,
-                  const QString &errFile) const;
+    // Recognises `image`, written as JPEG at `quality`, in `lang` in a run
+    // of its own; false, with the run's errors logged, when it fails.
+    bool recognise(const QImage &image, int quality, const QString &lang, QByteArray &text) const;
     QString recogniserProgram() const { return m_root + "bin/taliroocr"; }
     QString recogniserData() const { return m_root + "data/talirotessdata"; }
 

@@ -56,16 +56,17 @@ bool Libimageprocess::saveImagesToOFD(const QString &path, int quality, vuro_col
     const std::string work = QFile::encodeName(workFolder()).toStdString();
     // Work images go to a private folder of this save, so that no two saves
     // share them and nothing planted in the work folder is written through.
-    // It is removed after the document's context.
+    // The document's context reads them through its descriptor; it is
+    // removed after the context.
     work_files::PrivateFolder images(workFolder(), "ofd");
     OfdProgress progress;
     OfdDocument document{ofd::init_context(&info, &progress, work.c_str())};
     bool ok = images.made();
     for (int i = 0; i < count && ok; ++i) {
-        const QString imageFile = images.file(QString("ofd%1.jpg").arg(i));
+        const QString name = QString("ofd%1.jpg").arg(i);
         std::unique_ptr<QImage> image(getSaveImage(i, format));
-        ok = image && image->save(imageFile, "jpg", quality) &&
-             ofd::add_jpeg_image(document.context, QFile::encodeName(imageFile).constData()) == 0;
+        ok = image && images.writeJpeg(name, *image, quality) &&
+             ofd::add_jpeg_image(document.context, images.descriptor(), QFile::encodeName(name).constData()) == 0;
         endImage(image.release());
     }
     ok = ok && ofd::create_document(document.context, QFile::encodeName(file).constData()) == 0;

@@ -4,15 +4,20 @@
 #include "libimageprocess.h"
 
 #include "scanimage.h"
+#include "shared_file_io.h"
+#include "utils.h"
 #include "work_files.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 #include <QTransform>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace vuro {
 
@@ -21,64 +26,68 @@ namespace {
 constexpr int kOcrImageQuality = 100;
 constexpr int kOrientationImageQuality = 50;
 constexpr qint64 kOsdLineSize = 1024;
+// Far above the text of any page.
+constexpr qint64 kMaxTextSize = 64 * 1024 * 1024;
 
 // The work files of one recogniser run, in a folder of the run's own that
 // goes when it ends: captures of standard output and error, the page image,
 // and the output base (with the ".txt" or ".osd" file the recogniser makes
-// from it).
+// from it). The recogniser runs in that folder and gets these names, so
+// nothing of the run is reached by a path through the shared work folder.
 class RunFiles
 {
 public:
     explicit RunFiles(const QString &workFolder) : m_folder(workFolder, "ocr") {}
 
+    static QString output() { return QStringLiteral("output"); }
+    static QString error() { return QStringLiteral("error"); }
+    static QString image() { return QStringLiteral("page"); }
+    static QString base() { return QStringLiteral("text"); }
+    static QString text() { return base() + ".txt"; }
+    static QString osd() { return base() + ".osd"; }
+
     bool ok() const { return m_folder.made(); }
-    QString output() const { return m_folder.file("output"); }
-    QString error() const { return m_folder.file("error"); }
-    QString image() const { return m_folder.file("page"); }
-    QString base() const { return m_folder.file("text"); }
-    QString text() const { return base() + ".txt"; }
-    QString osd() const { return base() + ".osd"; }
+    int folder() const { return m_folder.descriptor(); }
+
+    bool writeImage(const QImage &page, int quality) const
+    {
+        if (m_folder.writeJpeg(image(), page, quality))
+            return true;
+        qDebug("save [%s] failed", qPrintable(m_folder.file(image())));
+        return false;
+    }
+
+    bool open(QFile &file, const QString &name) const { return m_folder.openRegular(file, name); }
 
     void logError() const
     {
         QFile file;
-        if (work_files::openRegular(file, error()))
-            qDebug("%s", file.readAll().constData());
+        if (open(file, error()))
+            qDebug("%s", file.read(kMaxTextSize).constData());
     }
 
 private:
     work_files::PrivateFolder m_folder;
 };
 
-bool writeWorkImage(const QImage &image, const QString &path, int quality)
+// Writes the recognised text to `target`, replacing or appending; a link at
+// the name is never written through and a pipe there never holds the call.
+bool writeText(const QByteArray &text, const QString &target, bool append)
 {
-    if (work_files::writeJpeg(image, path, quality))
-        return true;
-    qDebug("save [%s] failed", qPrintable(path));
-    return false;
-}
-
-// Copies the recognised text into `target`, replacing or appending.
-bool copyText(const QString &text, const QString &target, bool append)
-{
-    QFile source;
-    if (!work_files::openRegular(source, text))
+    const std::string path = QFile::encodeName(target).toStdString();
+    if (!append)
+        return helper::replace_file(path, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                    helper::Durability::synced);
+    const int fd = helper::open_regular_for_append(path);
+    if (fd < 0)
         return false;
-    const QByteArray content = source.readAll();
-    if (append) {
-        QFile out(target);
-        return out.open(QIODevice::WriteOnly | QIODevice::Append) && out.write(content) == content.size();
-    }
-    QSaveFile out(target);
-    return out.open(QIODevice::WriteOnly) && out.write(content) == content.size() && out.commit();
+    const bool written = helper::write_all(fd, text.constData(), static_cast<std::size_t>(text.size()));
+    return ::close(fd) == 0 && written;
 }
 
 // The turn of the first "Rotate:" line of an orientation report; 0 without one.
-int rotationOf(const QString &osdFile)
+int rotationOf(QFile &file)
 {
-    QFile file;
-    if (!work_files::openRegular(file, osdFile))
-        return 0;
     int angle = 0;
     bool found = false;
     while (!file.atEnd()) {
@@ -97,19 +106,30 @@ int rotationOf(const QString &osdFile)
 bool Libimageprocess::probeRecogniser(QString &version) const
 {
     RunFiles files(workFolder());
-    if (!files.ok() || systemsh(recogniserProgram(), {"--tessdata-dir", recogniserData(), "-v"}, files.output()) != 0)
+    if (!files.ok() ||
+        systemsh(recogniserProgram(), {"--tessdata-dir", recogniserData(), "-v"}, files.folder(), files.output()) != 0)
         return false;
     QFile output;
-    if (work_files::openRegular(output, files.output()))
-        version = QString::fromLocal8Bit(output.readLine());
+    if (files.open(output, files.output()))
+        version = QString::fromLocal8Bit(output.readLine(kOsdLineSize));
     return true;
 }
 
-int Libimageprocess::recognise(const QString &imageFile, const QString &outBase, const QString &lang,
-                               const QString &outFile, const QString &errFile) const
+bool Libimageprocess::recognise(const QImage &image, int quality, const QString &lang, QByteArray &text) const
 {
-    return systemsh(recogniserProgram(), {"--tessdata-dir", recogniserData(), imageFile, outBase, "-l", lang},
-                    outFile, errFile);
+    RunFiles files(workFolder());
+    if (!files.ok() || !files.writeImage(image, quality))
+        return false;
+    if (systemsh(recogniserProgram(), {"--tessdata-dir", recogniserData(), files.image(), files.base(), "-l", lang},
+                 files.folder(), files.output(), files.error()) != 0) {
+        files.logError();
+        return false;
+    }
+    QFile result;
+    if (!files.open(result, files.text()) || result.size() > kMaxTextSize)
+        return false;
+    text = result.readAll();
+    return true;
 }
 
 bool Libimageprocess::getOCREnable(QString &version)
@@ -122,22 +142,21 @@ bool Libimageprocess::getOCREnable(QString &version)
     return true;
 }
 
-bool Libimageprocess::ocr(int index, const QString &outPath, const QString &lang, bool append)
+bool Libimageprocess::ocr(int index, QByteArray &text, const QString &lang)
 {
     ScanImage *p = page(index);
     if (p == nullptr)
         return false;
-    RunFiles files(workFolder());
-    QImage *image = p->getSaveImage(color_full);
-    bool ok = files.ok() && image != nullptr && writeWorkImage(*image, files.image(), kOcrImageQuality);
-    delete image;
-    if (!ok)
+    std::unique_ptr<QImage> image(p->getSaveImage(color_full));
+    return image != nullptr && recognise(*image, kOcrImageQuality, lang, text);
+}
+
+bool Libimageprocess::ocr(int index, const QString &outPath, const QString &lang, bool append)
+{
+    QByteArray text;
+    if (!ocr(index, text, lang))
         return false;
-    if (recognise(files.image(), files.base(), lang, files.output(), files.error()) != 0) {
-        files.logError();
-        return false;
-    }
-    if (!copyText(files.text(), outPath, append)) {
+    if (!writeText(text, outPath, append)) {
         qDebug("copy ocr content to %s failed", qPrintable(outPath));
         return false;
     }
@@ -158,17 +177,13 @@ bool Libimageprocess::saveImagesToTxt(const QString &path, int quality, const QS
     }
     qDebug("ocr version: %s", qPrintable(version));
     for (int i = 0; i < m_pages.size(); ++i) {
-        RunFiles files(workFolder());
         QImage *image = getSaveImage(i, color_full);
-        const bool written = files.ok() && image != nullptr && writeWorkImage(*image, files.image(), quality);
+        QByteArray text;
+        const bool recognised = image != nullptr && recognise(*image, quality, lang, text);
         endImage(image);
-        if (!written)
+        if (!recognised)
             continue;
-        if (recognise(files.image(), files.base(), lang, files.output(), files.error()) != 0) {
-            files.logError();
-            continue;
-        }
-        if (copyText(files.text(), target, true))
+        if (writeText(text, target, true))
             qDebug("append ocr content to %s", qPrintable(target));
         else
             qDebug("copy ocr content to %s failed", qPrintable(target));
@@ -187,18 +202,19 @@ void Libimageprocess::correctOrientation(QImage *image)
         return;
     }
     RunFiles files(workFolder());
-    if (!files.ok() || !writeWorkImage(*image, files.image(), kOrientationImageQuality))
+    if (!files.ok() || !files.writeImage(*image, kOrientationImageQuality))
         return;
     const int status = systemsh(recogniserProgram(),
                                 {"--tessdata-dir", recogniserData(), files.image(), files.base(), "--psm", "0", "-l",
                                  "osd"},
-                                files.output(), files.error());
+                                files.folder(), files.output(), files.error());
     if (status != 0) {
         files.logError();
         return;
     }
     qDebug("detect rotate");
-    const int angle = rotationOf(files.osd());
+    QFile report;
+    const int angle = files.open(report, files.osd()) ? rotationOf(report) : 0;
     if (angle == 0)
         return;
     // A page is only ever turned by right angles.

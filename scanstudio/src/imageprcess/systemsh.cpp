@@ -2,6 +2,8 @@
 
 #include "libimageprocess.h"
 
+#include "file_routines.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -31,10 +34,16 @@ QString commandText(const QString &program, const QStringList &arguments, const 
     return words.join(' ');
 }
 
+// A new capture file `name` in the folder; -1 without a name.
+int createCapture(int folder, const QString &name)
+{
+    return name.isEmpty() ? -1 : helper::create_file_at(folder, QFile::encodeName(name).toStdString());
+}
+
 } // namespace
 
-int Libimageprocess::systemsh(const QString &program, const QStringList &arguments, const QString &outputFile,
-                              const QString &errorFile)
+int Libimageprocess::systemsh(const QString &program, const QStringList &arguments, int folder,
+                              const QString &outputFile, const QString &errorFile)
 {
     const QString command = commandText(program, arguments, outputFile, errorFile);
     qDebug() << "sh:" << command;
@@ -49,19 +58,18 @@ int Libimageprocess::systemsh(const QString &program, const QStringList &argumen
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    const QByteArray outputName = QFile::encodeName(outputFile);
-    const QByteArray errorName = QFile::encodeName(errorFile);
+    // The captures are made here, in the folder, and handed over open.
+    const int output = createCapture(folder, outputFile);
+    const int error = createCapture(folder, errorFile);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-    if (!outputFile.isEmpty())
-        posix_spawn_file_actions_addopen(&actions, 1, outputName.constData(), flags, 0666);
-    if (!errorFile.isEmpty())
-        posix_spawn_file_actions_addopen(&actions, 2, errorName.constData(), flags, 0666);
-
+    const bool ready = (outputFile.isEmpty() || output >= 0) && (errorFile.isEmpty() || error >= 0) &&
+                       posix_spawn_file_actions_addfchdir_np(&actions, folder) == 0 &&
+                       (output < 0 || posix_spawn_file_actions_adddup2(&actions, output, 1) == 0) &&
+                       (error < 0 || posix_spawn_file_actions_adddup2(&actions, error, 2) == 0);
     pid_t child = 0;
     int status = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (ready && posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         pid_t waited;
         do {
             waited = waitpid(child, &status, 0);
@@ -70,6 +78,9 @@ int Libimageprocess::systemsh(const QString &program, const QStringList &argumen
             status = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
+    for (const int capture : {output, error})
+        if (capture >= 0)
+            close(capture);
     qDebug("result: %d", status);
     return status;
 }

@@ -35,31 +35,50 @@ QImage readJpeg(const QString &path)
     return image;
 }
 
-bool openRegular(QFile &file, const QString &path)
+namespace {
+
+// Hands the open descriptor to `file`; false, with the descriptor closed,
+// when there is none or Qt refuses it.
+bool adopt(QFile &file, int fd, QIODevice::OpenMode mode)
 {
-    const int fd = helper::open_regular_file(QFile::encodeName(path).toStdString());
     if (fd < 0)
         return false;
-    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
         return true;
     ::close(fd);
     return false;
 }
 
-PrivateFolder::PrivateFolder(const QString &parent, const char *prefix)
-    : m_path(helper::create_private_directory(QFile::encodeName(parent).toStdString(), prefix))
+} // namespace
+
+bool openRegular(QFile &file, const QString &path)
 {
+    return adopt(file, helper::open_regular_file(QFile::encodeName(path).toStdString()), QIODevice::ReadOnly);
 }
 
-PrivateFolder::~PrivateFolder()
+PrivateFolder::PrivateFolder(const QString &parent, const char *prefix)
+    : m_folder(QFile::encodeName(parent).toStdString(), prefix)
 {
-    if (made())
-        helper::remove_directory_tree(m_path);
 }
 
 QString PrivateFolder::file(const QString &name) const
 {
-    return QFile::decodeName(helper::combine_path_file(m_path, QFile::encodeName(name).toStdString()).c_str());
+    return QFile::decodeName(helper::combine_path_file(m_folder.path(), QFile::encodeName(name).toStdString()).c_str());
+}
+
+bool PrivateFolder::writeJpeg(const QString &name, const QImage &image, int quality) const
+{
+    QFile file;
+    if (image.isNull() ||
+        !adopt(file, helper::create_file_at(descriptor(), QFile::encodeName(name).toStdString()), QIODevice::WriteOnly))
+        return false;
+    return image.save(&file, "jpg", quality) && file.flush();
+}
+
+bool PrivateFolder::openRegular(QFile &file, const QString &name) const
+{
+    return adopt(file, helper::open_regular_file_at(descriptor(), QFile::encodeName(name).toStdString()),
+                 QIODevice::ReadOnly);
 }
 
 } // namespace vuro::work_files

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_routines.h"
+
 #include <QString>
 
 #include <string>
@@ -23,23 +25,31 @@ QImage readJpeg(const QString &path);
 // `file` closed, for anything else.
 bool openRegular(QFile &file, const QString &path);
 
-// A new folder of its own (mode 0700) below a work folder, removed with all
-// it holds when its owner goes.
+// A new folder of its own (mode 0700) below a work folder, held by its
+// descriptor (helper::PrivateDirectory): files in it are made and read only
+// through that descriptor, and it is removed with all it holds when its
+// owner goes.
 class PrivateFolder
 {
 public:
     PrivateFolder(const QString &parent, const char *prefix);
-    ~PrivateFolder();
-    PrivateFolder(const PrivateFolder &) = delete;
-    PrivateFolder &operator=(const PrivateFolder &) = delete;
 
     // False when no folder could be made.
-    bool made() const { return !m_path.empty(); }
-    // The path of `name` in the folder.
+    bool made() const { return m_folder.made(); }
+    // The folder's descriptor, for names relative to it.
+    int descriptor() const { return m_folder.fd(); }
+    // The path of `name` in the folder, for messages.
     QString file(const QString &name) const;
 
+    // Writes `image` as JPEG at `quality` to the new file `name`; false for
+    // a null image, a name already taken or a failed write.
+    bool writeJpeg(const QString &name, const QImage &image, int quality) const;
+    // Opens the regular file `name` for reading into `file`; false, with
+    // `file` closed, for anything else.
+    bool openRegular(QFile &file, const QString &name) const;
+
 private:
-    std::string m_path;
+    helper::PrivateDirectory m_folder;
 };
 
 } // namespace vuro::work_files

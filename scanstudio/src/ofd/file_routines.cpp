@@ -1,5 +1,6 @@
 #include "file_routines.h"
 
+#include "shared_file_io.h"
 #include "utils.h"
 
 #include <dirent.h>
@@ -24,16 +25,36 @@ bool is_folder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool lstat_is_folder(const std::string& path)
+// Opens the folder `name` of `parent` when it is a folder of this user with
+// mode 0700, not through a link. Its descriptor, or -1.
+int open_own_folder(int parent, const std::string& name)
 {
+    const int fd = open_directory_at(parent, name);
+    if (fd < 0)
+        return -1;
     struct stat info{};
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-std::string file_name_of(const std::string& path)
+// Removes everything in the open folder `folder`.
+void remove_entries(int folder)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    for_each_entry(folder, [folder](const std::string& name, const struct stat& info) {
+        if (!S_ISDIR(info.st_mode)) {
+            unlinkat(folder, name.c_str(), 0);
+            return;
+        }
+        const int child = open_directory_at(folder, name);
+        if (child >= 0) {
+            remove_entries(child);
+            close(child);
+        }
+        unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    });
 }
 
 bool copy_contents(int from, int to)
@@ -68,25 +89,12 @@ std::string combine_path_file(const std::string& dir, const std::string& file)
     return result + file.substr(start);
 }
 
-bool copy_file(const std::string& src, const std::string& dest, bool overwrite)
+bool copy_file(int src_folder, const std::string& src, int dest_folder, const std::string& dest)
 {
-    const int from = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    const int from = open_regular_file_at(src_folder, src);
     if (from < 0)
         return false;
-    std::string target = dest;
-    if (is_folder(target)) {
-        target = combine_path_file(target, file_name_of(src));
-    } else {
-        const std::string folder = get_file_directory(target);
-        if (!folder.empty() && !is_folder(folder))
-            create_directory(folder);
-    }
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    if (overwrite) {
-        unlink(target.c_str());
-        flags |= O_EXCL;
-    }
-    const int to = open(target.c_str(), flags, 0666);
+    const int to = create_file_at(dest_folder, dest);
     bool copied = false;
     if (to >= 0) {
         copied = copy_contents(from, to);
@@ -94,23 +102,6 @@ bool copy_file(const std::string& src, const std::string& dest, bool overwrite)
     }
     close(from);
     return copied;
-}
-
-void enum_directory(const std::string& dir, std::vector<std::string>& list, bool recursive)
-{
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr)
-        return;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = combine_path_file(dir, name);
-        list.push_back(path);
-        if (recursive && lstat_is_folder(path))
-            enum_directory(path, list, true);
-    }
-    closedir(folder);
 }
 
 std::string random_hex_bytes(std::size_t count)
@@ -126,18 +117,62 @@ std::string random_hex_bytes(std::size_t count)
     return text;
 }
 
-std::string create_private_directory(const std::string& parent, const std::string& prefix)
+PrivateDirectory::PrivateDirectory(const std::string& parent, const std::string& prefix)
 {
     if (!is_folder(parent) && !create_directory(parent))
-        return {};
+        return;
+    parent_ = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent_ < 0)
+        return;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string path = combine_path_file(parent, prefix + random_hex_bytes(8));
-        if (mkdir(path.c_str(), 0700) == 0)
-            return path;
+        const std::string name = prefix + random_hex_bytes(8);
+        if (mkdirat(parent_, name.c_str(), 0700) == 0) {
+            // Whatever is at the name now is only used when it is ours;
+            // what was made is left, empty, when it was swapped away.
+            fd_ = open_own_folder(parent_, name);
+            if (fd_ >= 0) {
+                name_ = name;
+                path_ = combine_path_file(parent, name);
+            }
+            return;
+        }
         if (errno != EEXIST)
-            return {};
+            return;
     }
-    return {};
+}
+
+PrivateDirectory::~PrivateDirectory()
+{
+    if (fd_ >= 0) {
+        remove_directory_tree(parent_, name_, fd_);
+        close(fd_);
+    }
+    if (parent_ >= 0)
+        close(parent_);
+}
+
+int create_directory_at(int folder, const std::string& relative)
+{
+    int current = folder;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = relative.find('/', start);
+        const std::string name = relative.substr(start, slash == std::string::npos ? slash : slash - start);
+        const int next = mkdirat(current, name.c_str(), 0700) == 0 || errno == EEXIST
+                             ? open_own_folder(current, name)
+                             : -1;
+        if (current != folder)
+            close(current);
+        if (next < 0 || slash == std::string::npos)
+            return next;
+        current = next;
+        start = slash + 1;
+    }
+}
+
+int create_file_at(int folder, const std::string& name)
+{
+    return openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 PendingFile::PendingFile(const std::string& target) : target_(target)
@@ -169,17 +204,38 @@ bool PendingFile::commit()
     return true;
 }
 
-void remove_directory_tree(const std::string& dir)
+void remove_directory_tree(int parent, const std::string& name, int folder)
 {
-    if (!lstat_is_folder(dir)) {
-        unlink(dir.c_str());
+    remove_entries(folder);
+    struct stat held{};
+    struct stat named{};
+    if (fstat(folder, &held) == 0 && fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+int open_directory_at(int folder, const std::string& name)
+{
+    return openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void for_each_entry(int folder, const std::function<void(const std::string&, const struct stat&)>& visit)
+{
+    // A listing of its own: the folder's descriptor keeps its offset.
+    const int listing_fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listing_fd >= 0 ? fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        if (listing_fd >= 0)
+            close(listing_fd);
         return;
     }
-    std::vector<std::string> entries;
-    enum_directory(dir, entries, true);
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        std::remove(entry->c_str());
-    rmdir(dir.c_str());
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info{};
+        if (name != "." && name != ".." && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            visit(name, info);
+    }
+    closedir(listing);
 }
 
 }  // namespace helper

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
-#include <vector>
 
 // File routines of the OFD writer and its callers.
 namespace helper {
@@ -10,24 +12,64 @@ namespace helper {
 // its leading spaces and without one leading "/".
 std::string combine_path_file(const std::string& dir, const std::string& file);
 
-// Copies src to dest in 8 KiB blocks. The folder of dest is made when
-// missing; when dest is a folder, src's file name is appended to it; with
-// overwrite, an existing dest is removed first. A link at dest is never
-// written through. False when src cannot be read or dest not written.
-bool copy_file(const std::string& src, const std::string& dest, bool overwrite);
+// Copies the regular file `src` of the open folder `src_folder` (or
+// AT_FDCWD) in 8 KiB blocks to the new file `dest` of the open folder
+// `dest_folder`. No link is followed at either name and a pipe can not hold
+// the copy. False when src cannot be read, or dest is taken or cannot be
+// written.
+bool copy_file(int src_folder, const std::string& src, int dest_folder, const std::string& dest);
 
-// Appends the full path of every entry of dir but "." and ".."; with
-// recursive set, descends into each sub-folder right after appending it.
-// Links are listed, never followed.
-void enum_directory(const std::string& dir, std::vector<std::string>& list, bool recursive);
+// A new folder of this user's own, readable by its owner only, below
+// `parent` (made with its parents when missing), named by `prefix` and 16
+// random lower-case hex digits. It is opened right after it is made and
+// refused unless it is a folder of this user with mode 0700; from then on
+// everything in it goes through its descriptor, so whoever may write
+// `parent` can swap its name for a link or another folder without effect.
+// Removed with everything in it when it goes.
+class PrivateDirectory {
+public:
+    explicit PrivateDirectory(const std::string& parent, const std::string& prefix = "");
+    ~PrivateDirectory();
+    PrivateDirectory(const PrivateDirectory&) = delete;
+    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
 
-// Makes a new folder, readable by its owner only, below `parent` (made with
-// its parents when missing), named by `prefix` and 16 random lower-case hex
-// digits. Its path, or "" when none could be made.
-std::string create_private_directory(const std::string& parent, const std::string& prefix = "");
+    // False when no folder could be made and opened as above.
+    bool made() const { return fd_ >= 0; }
+    // The folder's descriptor; -1 when none was made.
+    int fd() const { return fd_; }
+    // The path it was made at, for messages.
+    const std::string& path() const { return path_; }
 
-// Removes the folder and everything below it without following links.
-void remove_directory_tree(const std::string& dir);
+private:
+    int parent_ = -1;
+    int fd_ = -1;
+    std::string name_;
+    std::string path_;
+};
+
+// Makes the folder `relative` ("a" or "a/b/c") below the open folder
+// `folder`, each missing step with mode 0700, and opens it as
+// PrivateDirectory opens its folder: no link followed, a folder of this
+// user with mode 0700 only. Its descriptor, or -1.
+int create_directory_at(int folder, const std::string& relative);
+
+// Makes the new file `name` in the open folder `folder` for writing (mode
+// 0600), never through a link or over anything there. Its descriptor, or -1.
+int create_file_at(int folder, const std::string& name);
+
+// Opens the sub-folder `name` of the open folder `folder` for reading, not
+// through a link. Its descriptor, or -1.
+int open_directory_at(int folder, const std::string& name);
+
+// Calls `visit` with the name and the status (of the entry itself, never of
+// a link's target) of every entry of the open folder `folder` but "." and
+// "..", in directory-listing order.
+void for_each_entry(int folder, const std::function<void(const std::string& name, const struct stat& info)>& visit);
+
+// Removes everything in the open folder `folder` through descriptors, never
+// following a link at any depth, then the folder itself from the open folder
+// `parent`, where it was made as `name`, while that name still holds it.
+void remove_directory_tree(int parent, const std::string& name, int folder);
 
 // A new file written under a temporary name beside `target` (created empty
 // and exclusively, mode 0666 less the umask) and renamed over the target by

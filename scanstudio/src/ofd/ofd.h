@@ -49,8 +49,13 @@ ofd_context init_context(const ofd_docinfo* info, ofd_callback* callback, const 
 
 // Appends a page from a JPEG file, which must stay in place until
 // create_document. 0, or OFD_ERR_BAD_JPEG when the file is missing, empty,
-// too large or no complete JPEG; OFD_ERR_NO_CONTEXT for a null context.
+// too large, no regular file (a link at its name is not followed) or no
+// complete JPEG; OFD_ERR_NO_CONTEXT for a null context.
 int add_jpeg_image(ofd_context context, const char* file);
+
+// The same for the file `file` of the open folder `folder`, which must stay
+// open until create_document.
+int add_jpeg_image(ofd_context context, int folder, const char* file);
 
 // The same for a JPEG in memory; the caller's buffer must stay valid until
 // create_document.

@@ -1,5 +1,6 @@
 #include "ofd_state.h"
 
+#include "shared_file_io.h"
 #include "taliro/install_root.h"
 
 #include <fcntl.h>
@@ -21,15 +22,15 @@ document_state* state_of(ofd_context context) { return static_cast<document_stat
 
 std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
 
-// Reads the whole regular file; false when it is missing, empty, too large
-// or cannot be read completely.
-bool read_whole_file(const char* path, std::vector<unsigned char>& bytes)
+// Reads the whole regular file; false when it is missing, no regular file,
+// empty, too large or cannot be read completely.
+bool read_whole_file(int folder, const char* file, std::vector<unsigned char>& bytes)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = helper::open_regular_file_at(folder, file);
     if (fd < 0)
         return false;
     struct stat info{};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kMaxJpegFile;
+    bool ok = fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= kMaxJpegFile;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(info.st_size));
         std::size_t done = 0;
@@ -117,16 +118,22 @@ ofd_context init_context(const ofd_docinfo* info, ofd_callback* callback, const 
 
 int add_jpeg_image(ofd_context context, const char* file)
 {
+    return add_jpeg_image(context, AT_FDCWD, file);
+}
+
+int add_jpeg_image(ofd_context context, int folder, const char* file)
+{
     document_state* state = state_of(context);
     if (state == nullptr)
         return OFD_ERR_NO_CONTEXT;
     std::vector<unsigned char> bytes;
-    if (file == nullptr || !read_whole_file(file, bytes)) {
+    if (file == nullptr || !read_whole_file(folder, file, bytes)) {
         state->last_error = OFD_ERR_BAD_JPEG;
         return OFD_ERR_BAD_JPEG;
     }
     ofd_page page;
     page.source = ofd_page::Source::File;
+    page.folder = folder;
     page.file = file;
     return append_page(state, std::move(page), bytes.data(), bytes.size());
 }

@@ -6,24 +6,18 @@
 #include "utils.h"
 #include "zip_compress.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
 
 namespace ofd {
 
 namespace {
 
-bool folder_exists(const std::string& path)
-{
-    struct stat info{};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 class Writer {
 public:
     explicit Writer(document_state& state) : state_(state) {}
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     int run(const char* out_file);
 
@@ -40,19 +34,27 @@ private:
     }
 
     void assign_ids();
-    bool make_folders();
+    void write_and_pack(int root, const char* out_file);
+    bool make_folders(int root);
     void write_pages();
     bool write_page_image(const ofd_page& page);
-    bool write_memory_image(const ofd_page& page, const std::string& path);
-    void write_document_files();
+    bool write_memory_image(const ofd_page& page);
+    void write_document_files(int root);
 
     document_state& state_;
-    std::string root_;
-    std::string document_folder_;
-    std::string resource_folder_;
+    // The package root's "Doc_0" and "Doc_0/Res", held open.
+    int document_folder_ = -1;
+    int resource_folder_ = -1;
     XML::CXmlReader document_xml_;
     XML::CXmlReader resource_xml_;
 };
+
+Writer::~Writer()
+{
+    for (const int folder : {document_folder_, resource_folder_})
+        if (folder >= 0)
+            close(folder);
+}
 
 void Writer::assign_ids()
 {
@@ -66,23 +68,21 @@ void Writer::assign_ids()
     }
 }
 
-bool Writer::make_folders()
+bool Writer::make_folders(int root)
 {
-    document_folder_ = root_ + "/Doc_0";
-    resource_folder_ = document_folder_ + "/Res";
-    helper::create_directory(document_folder_);
-    helper::create_directory(resource_folder_);
-    if (!folder_exists(resource_folder_)) {
+    document_folder_ = helper::create_directory_at(root, "Doc_0");
+    if (document_folder_ >= 0)
+        resource_folder_ = helper::create_directory_at(document_folder_, "Res");
+    if (resource_folder_ < 0) {
         fail(OFD_ERR_FOLDER, "create res directory error");
         return false;
     }
     return true;
 }
 
-bool Writer::write_memory_image(const ofd_page& page, const std::string& path)
+bool Writer::write_memory_image(const ofd_page& page)
 {
-    unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = helper::create_file_at(resource_folder_, page.media_file);
     if (fd < 0)
         return false;
     const bool ok = helper::write_all(fd, page.buffer, page.size);
@@ -91,13 +91,12 @@ bool Writer::write_memory_image(const ofd_page& page, const std::string& path)
 
 bool Writer::write_page_image(const ofd_page& page)
 {
-    const std::string target = resource_folder_ + "/" + page.media_file;
     if (page.source == ofd_page::Source::File) {
-        if (!helper::copy_file(page.file, target, true)) {
+        if (!helper::copy_file(page.folder, page.file, resource_folder_, page.media_file)) {
             fail(OFD_ERR_PAGE_IMAGE, "page image copy failed!");
             return false;
         }
-    } else if (!write_memory_image(page, target)) {
+    } else if (!write_memory_image(page)) {
         fail(OFD_ERR_PAGE_IMAGE, "page image create error!");
         return false;
     }
@@ -119,16 +118,17 @@ void Writer::write_pages()
         }
         if (!write_page_image(page))
             return;
-        const std::string context_folder =
-            helper::get_file_directory(helper::combine_path_file(document_folder_, page.base_loc));
-        helper::create_directory(context_folder);
-        if (!folder_exists(context_folder)) {
+        const int context_folder =
+            helper::create_directory_at(document_folder_, helper::get_file_directory(page.base_loc));
+        if (context_folder < 0) {
             fail(OFD_ERR_FOLDER, "create page context direcotry error");
             return;
         }
         XML::CXmlReader context_xml;
         xml_files::build_page_context(context_xml, page);
-        if (!context_xml.WriteToFile(context_folder + "/Context.xml")) {
+        const bool written = context_xml.WriteToFile(context_folder, "Context.xml");
+        close(context_folder);
+        if (!written) {
             fail(OFD_ERR_XML_FILE, "create page context xml file error");
             return;
         }
@@ -137,18 +137,33 @@ void Writer::write_pages()
     }
 }
 
-void Writer::write_document_files()
+void Writer::write_document_files(int root)
 {
     XML::CXmlReader ofd_xml;
     xml_files::build_ofd(ofd_xml, state_, xml_files::new_document_id());
     message("create ofd document xml files", 0);
-    if (!resource_xml_.WriteToFile(document_folder_ + "/DocumentRes.xml")) {
+    if (!resource_xml_.WriteToFile(document_folder_, "DocumentRes.xml")) {
         fail(OFD_ERR_XML_FILE, "create res xml file error");
         return;
     }
-    if (!document_xml_.WriteToFile(document_folder_ + "/Document.xml") ||
-        !ofd_xml.WriteToFile(root_ + "/OFD.xml"))
+    if (!document_xml_.WriteToFile(document_folder_, "Document.xml") || !ofd_xml.WriteToFile(root, "OFD.xml"))
         fail(OFD_ERR_XML_FILE, "create root xml file error");
+}
+
+void Writer::write_and_pack(int root, const char* out_file)
+{
+    if (!make_folders(root))
+        return;
+    xml_files::build_document(document_xml_, state_);
+    xml_files::build_document_res(resource_xml_, state_);
+    write_pages();
+    if (state_.last_error == OFD_OK)
+        write_document_files(root);
+    if (state_.last_error == OFD_OK) {
+        message("compress files", 0);
+        if (zip::zip_compress(root, out_file) != 0)
+            fail(OFD_ERR_ZIP, "compress out file error");
+    }
 }
 
 int Writer::run(const char* out_file)
@@ -162,24 +177,15 @@ int Writer::run(const char* out_file)
     state_.id_counter = 0;
     assign_ids();
 
-    root_ = helper::create_private_directory(state_.work_folder);
-    if (root_.empty()) {
-        fail(OFD_ERR_FOLDER, "create res directory error");
-    } else if (make_folders()) {
-        xml_files::build_document(document_xml_, state_);
-        xml_files::build_document_res(resource_xml_, state_);
-        write_pages();
-        if (state_.last_error == OFD_OK)
-            write_document_files();
-        if (state_.last_error == OFD_OK) {
-            message("compress files", 0);
-            if (zip::zip_compress(root_, out_file, true) != 0)
-                fail(OFD_ERR_ZIP, "compress out file error");
-        }
+    // The package folder goes at the end of this block, after the message.
+    {
+        const helper::PrivateDirectory root(state_.work_folder);
+        if (root.made())
+            write_and_pack(root.fd(), out_file);
+        else
+            fail(OFD_ERR_FOLDER, "create res directory error");
+        message("cleaup tmp files", 0);
     }
-    message("cleaup tmp files", 0);
-    if (!root_.empty())
-        helper::remove_directory_tree(root_);
     return state_.last_error;
 }
 

@@ -2,6 +2,8 @@
 
 #include "ofd.h"
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ struct ofd_box {
 struct ofd_page {
     enum class Source { File, Memory };
     Source source = Source::File;
+    int folder = AT_FDCWD;  // the open folder `file` is in, not owned
     std::string file;
     const unsigned char* buffer = nullptr;
     unsigned size = 0;

@@ -1,10 +1,10 @@
 #include "xml_document.h"
 
+#include "file_routines.h"
 #include "utils.h"
 
 #include <rapidxml/rapidxml_print.hpp>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,11 +28,11 @@ Document& document_of(Node* node) { return *node->document(); }
 
 CXmlReader::CXmlReader() { document_.set_allocator(pool_alloc, pool_free); }
 
-bool CXmlReader::WriteToFile(const std::string& path, int flags)
+bool CXmlReader::WriteToFile(int folder, const std::string& name, int flags)
 {
     std::string text;
     rapidxml::print(std::back_inserter(text), document_, flags);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = helper::create_file_at(folder, name);
     if (fd < 0)
         return false;
     const bool written = helper::write_all(fd, text.data(), text.size());

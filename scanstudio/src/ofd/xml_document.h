@@ -24,9 +24,10 @@ public:
 
     Document& document() { return document_; }
 
-    // Prints the whole document (flags 0: indented) into the file, replacing
-    // it; false when the file cannot be opened or written.
-    bool WriteToFile(const std::string& path, int flags = 0);
+    // Prints the whole document (flags 0: indented) into the new file `name`
+    // of the open folder `folder` (helper::create_file_at); false when the
+    // file cannot be made or written.
+    bool WriteToFile(int folder, const std::string& name, int flags = 0);
 
 private:
     Document document_;

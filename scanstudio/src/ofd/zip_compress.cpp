@@ -1,10 +1,10 @@
 #include "zip_compress.h"
 
 #include "file_routines.h"
+#include "shared_file_io.h"
 
 #include <minizip/zip.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +19,31 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
 
-// Writes the file's content into the open entry; an empty file writes nothing.
-bool WriteInZipFile(zipFile archive, const std::string& path)
+// Opens the regular file at `relative` below the open folder `folder`,
+// stepping through each folder on the way by descriptor, no link followed.
+int open_regular_below(int folder, const std::string& relative)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int current = folder;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+        const int next = helper::open_directory_at(current, relative.substr(start, slash - start));
+        if (current != folder)
+            close(current);
+        if (next < 0)
+            return -1;
+        current = next;
+    }
+    const int fd = helper::open_regular_file_at(current, relative.substr(start));
+    if (current != folder)
+        close(current);
+    return fd;
+}
+
+// Writes the content of the file at `relative` below `folder` into the open
+// entry; an empty file writes nothing.
+bool WriteInZipFile(zipFile archive, int folder, const std::string& relative)
+{
+    const int fd = open_regular_below(folder, relative);
     if (fd < 0)
         return false;
     std::vector<char> block(kBlock);
@@ -46,17 +67,19 @@ bool WriteInZipFile(zipFile archive, const std::string& path)
     return ok;
 }
 
-bool add_entry(zipFile archive, const std::string& name, const std::string& path)
+bool add_entry(zipFile archive, const std::string& name, int folder, const std::string& relative)
 {
     zip_fileinfo info{};
     if (zipOpenNewFileInZip(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0) != ZIP_OK)
         return false;
-    const bool written = WriteInZipFile(archive, path);
+    const bool written = WriteInZipFile(archive, folder, relative);
     return zipCloseFileInZip(archive) == ZIP_OK && written;
 }
 
-// Writes the entries (zip name, file path) into a new package at zip_path.
-int write_package(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& zip_path)
+// Writes the entries (zip name, file path below `folder`) into a new
+// package at zip_path.
+int write_package(int folder, const std::vector<std::pair<std::string, std::string>>& entries,
+                  const std::string& zip_path)
 {
     helper::PendingFile package(zip_path);
     if (package.path().empty())
@@ -64,33 +87,44 @@ int write_package(const std::vector<std::pair<std::string, std::string>>& entrie
     zipFile archive = zipOpen(package.path().c_str(), APPEND_STATUS_CREATE);
     bool ok = archive != nullptr;
     for (std::size_t i = 0; ok && i < entries.size(); ++i)
-        ok = add_entry(archive, entries[i].first, entries[i].second);
+        ok = add_entry(archive, entries[i].first, folder, entries[i].second);
     if (archive != nullptr)
         ok = zipClose(archive, nullptr) == ZIP_OK && ok;
     return ok && package.commit() ? 0 : -1;
 }
 
+// Packs every file below the open folder, each named by `prefix` and its
+// path relative to the folder.
+int pack_folder(int folder, const std::string& prefix, const std::string& zip_path)
+{
+    std::vector<std::string> names;
+    EnumDirFiles(folder, "", names);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : names)
+        entries.emplace_back(prefix + name, name);
+    return write_package(folder, entries, zip_path);
+}
+
 }  // namespace
 
-void EnumDirFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& names)
+void EnumDirFiles(int folder, const std::string& prefix, std::vector<std::string>& names)
 {
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr)
-        return;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat info{};
-        if (lstat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            EnumDirFiles(path, prefix + "/" + name, names);
-        else if (S_ISREG(info.st_mode))
-            names.push_back(prefix + "/" + name);
-    }
-    closedir(listing);
+    helper::for_each_entry(folder, [&](const std::string& name, const struct stat& info) {
+        if (S_ISREG(info.st_mode)) {
+            names.push_back(prefix + name);
+        } else if (S_ISDIR(info.st_mode)) {
+            const int child = helper::open_directory_at(folder, name);
+            if (child >= 0) {
+                EnumDirFiles(child, prefix + name + "/", names);
+                close(child);
+            }
+        }
+    });
+}
+
+int zip_compress(int folder, const std::string& zip_path)
+{
+    return pack_folder(folder, "", zip_path);
 }
 
 int zip_compress(const std::string& source, const std::string& zip_path, bool strip_root)
@@ -99,24 +133,18 @@ int zip_compress(const std::string& source, const std::string& zip_path, bool st
     if (path.size() > 1 && path.back() == '/')
         path.pop_back();
     struct stat info{};
-    if (stat(path.c_str(), &info) != 0)
+    if (stat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
         return 0;
     const std::size_t slash = path.rfind('/');
-    if (S_ISREG(info.st_mode))
-        return write_package({{path.substr(slash == std::string::npos ? 0 : slash + 1), path}}, zip_path);
-    if (!S_ISDIR(info.st_mode))
-        return 0;
-
-    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string folder_name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::vector<std::string> names;
-    EnumDirFiles(path, folder_name, names);
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const std::string& name : names) {
-        const std::string file = parent + "/" + name;
-        entries.emplace_back(strip_root ? name.substr(name.find('/') + 1) : name, file);
-    }
-    return write_package(entries, zip_path);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int folder = open(S_ISDIR(info.st_mode) ? path.c_str() : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    const int result = S_ISDIR(info.st_mode) ? pack_folder(folder, strip_root ? "" : name + "/", zip_path)
+                                             : write_package(folder, {{name, name}}, zip_path);
+    close(folder);
+    return result;
 }
 
 }  // namespace zip

@@ -14,9 +14,13 @@ namespace zip {
 // (also for a path that does not exist, which writes nothing), -1 on failure.
 int zip_compress(const std::string& source, const std::string& zip_path, bool strip_root);
 
-// Appends every regular file below `folder` to `names`, as prefix + "/" +
-// its path relative to `folder`, in directory-listing order with a
+// The same for the open folder `folder`, entries named relative to it. Every
+// file is reached through descriptors from `folder`, never through a link.
+int zip_compress(int folder, const std::string& zip_path);
+
+// Appends every regular file below the open folder `folder` to `names`, as
+// prefix + its path relative to `folder`, in directory-listing order with a
 // sub-folder's files where the sub-folder is met. Links are skipped.
-void EnumDirFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& names);
+void EnumDirFiles(int folder, const std::string& prefix, std::vector<std::string>& names);
 
 }  // namespace zip

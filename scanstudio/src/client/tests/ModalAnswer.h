@@ -127,13 +127,16 @@ private:
 };
 
 // Answers the modal file dialogs in turn with `answers` (a path to choose,
-// an empty text to cancel), then any further one by cancelling. Records each
-// dialog's caption and the file it proposed.
+// an empty text to cancel), then any further one by cancelling, each after
+// running `whileAsked` when one is given. Records each dialog's caption and
+// the file it proposed.
 class FileDialogAnswers {
 public:
-    explicit FileDialogAnswers(QStringList answers)
+    explicit FileDialogAnswers(QStringList answers, std::function<void()> whileAsked = {})
         : m_answers(std::move(answers))
-        , m_action([this](QFileDialog &dialog) {
+        , m_action([this, whileAsked](QFileDialog &dialog) {
+            if (whileAsked)
+                whileAsked();
             m_captions << dialog.windowTitle();
             m_proposals << dialog.selectedFiles().value(0);
             const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();

@@ -1,12 +1,13 @@
 // The OCR action with a scripted recogniser: the selected page's text in the
-// file the user chooses, a fresh file per run (a failed run hands back no
-// older text), and a run that nothing can disturb: the result page's
-// controls, the device refresh and a close wait for its end, and the window
-// waits for its thread when it goes.
+// file the user chooses, a fresh text per run (a failed run hands back no
+// older text) that no name in the shared work folder carries, and a run that
+// nothing can disturb: the result page's controls, the device refresh and a
+// close wait for its end, and the window waits for its thread when it goes.
 
 #include "ResultFixture.h"
 
 #include "ModalAnswer.h"
+#include "pipe_watch.h"
 #include "ui_mainwindow.h"
 
 #include <QDir>
@@ -14,7 +15,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -133,6 +140,63 @@ TEST_F(Ocr, FailedRecognitionHandsBackNoOlderText)
     EXPECT_EQ(testsupport::readText(path("elsewhere")), "someone else's text\n");
     EXPECT_TRUE(fs::is_symlink(path("scan/ocr.txt")));
     EXPECT_TRUE(strayOcrFiles().empty());
+}
+
+// Another user at the run's names in the work folder (0777, no sticky bit):
+// while the recogniser works, and again when the text is offered, every
+// "ocr" entry there is swapped for a link (a folder for one to a folder of
+// its own whose entries link to the user's file, a file for one to that
+// file) or for a pipe. The user's file stays as it was, the window returns,
+// and the text reaches the file the user chose.
+TEST_F(Ocr, NamesSwappedInTheWorkFolderAreNeitherWrittenThroughNorWaitedOn)
+{
+    auto window = resultWindow();
+    const std::string work = path("scan/tmp");
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    answer("victim.txt", "the user's own\n");
+    fs::create_directories(path("other"));
+    for (const char *name : {"output", "error", "page", "text.txt"})
+        fs::create_symlink(path("victim.txt"), path("other/") + name);
+    for (const auto &entry : fs::recursive_directory_iterator(path("other")))
+        ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path("other").c_str(), 65534, 65534), 0);
+
+    int planted = 0;
+    for (const bool pipes : {false, true}) {
+        const char *kind = pipes ? "pipes" : "links";
+        const auto plantAll = [&] {
+            for (const auto &entry : fs::directory_iterator(work)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("ocr", 0) != 0 || entry.is_symlink() || entry.is_fifo())
+                    continue;
+                const std::string plant = work + "/planted" + std::to_string(planted++);
+                if (pipes)
+                    ASSERT_EQ(mkfifo(plant.c_str(), 0666), 0);
+                else
+                    fs::create_symlink(entry.is_directory() ? path("other") : path("victim.txt"), plant);
+                ASSERT_EQ(renameat2(AT_FDCWD, plant.c_str(), AT_FDCWD, entry.path().c_str(), RENAME_EXCHANGE), 0)
+                    << name;
+            }
+        };
+        const std::string chosen = path(std::string(kind) + ".txt");
+        testsupport::PipeWatch watch(work, std::chrono::seconds(30));
+        FileDialogAnswers files({QString::fromStdString(chosen)}, plantAll);
+        answer("hold", "");
+        const int before = recognitions();
+        window->ui->pb_ocr->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recognitions() == before + 1; }, 20000)) << kind;
+        plantAll();
+        fs::remove(path("hold"));
+        const bool returned =
+            QTest::qWaitFor([&] { return files.count() == 1 && window->ocrThread == nullptr; }, 20000);
+        EXPECT_FALSE(watch.stop()) << kind << ": the window was held by a pipe";
+        EXPECT_TRUE(returned) << kind;
+        EXPECT_EQ(testsupport::readText(chosen), "扫描的文字\n") << kind;
+        EXPECT_EQ(testsupport::readText(path("victim.txt")), "the user's own\n") << kind;
+        for (const char *name : {"output", "error", "page", "text.txt"})
+            EXPECT_EQ(fs::read_symlink(path("other/") + name), path("victim.txt")) << kind << " " << name;
+    }
+    EXPECT_GT(planted, 0);
 }
 
 TEST_F(Ocr, WithoutASelectedPageTheCoverOnlyFlashes)

@@ -3,11 +3,16 @@
 
 #include "libimageprocess.h"
 #include "page_fixture.h"
+#include "pipe_watch.h"
+#include "scripted_recogniser.h"
 #include "test_pages.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -17,63 +22,7 @@
 namespace {
 
 using vuro::Libimageprocess;
-using Runs = std::vector<std::vector<std::string>>;
-
-class ScriptedRecogniser {
-public:
-    explicit ScriptedRecogniser(const QString &root) : m_root(root)
-    {
-        QDir().mkpath(root + "bin");
-        const QString program = root + "bin/taliroocr";
-        QFile::copy(SCRIPTED_RECOGNISER, program);
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    void answer(const QString &name, const QByteArray &content) const
-    {
-        QFile file(m_root + name);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(content);
-    }
-
-    // The argument lists of every run so far.
-    Runs runs() const
-    {
-        Runs result(1);
-        for (const std::string &line : splitLines(readFile(m_root + "argv.log"))) {
-            if (line == "--")
-                result.emplace_back();
-            else
-                result.back().push_back(line);
-        }
-        result.pop_back();
-        return result;
-    }
-
-    static std::string readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    }
-
-private:
-    static std::vector<std::string> splitLines(const std::string &text)
-    {
-        std::vector<std::string> lines;
-        std::string line;
-        for (char c : text) {
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        return lines;
-    }
-
-    QString m_root;
-};
+using Runs = ScriptedRecogniser::Runs;
 
 class RecogniserTest : public PageFixture {
 protected:
@@ -196,6 +145,41 @@ TEST_F(RecogniserTest, SaveWritesTheTextBesideTheImagesWhenAsked)
     EXPECT_EQ(ScriptedRecogniser::readFile(root() + "saved.txt"), "words\n");
 }
 
+// The text's target is the user's choice, but a link or a pipe at its name
+// may have been put there by someone else: a replaced text replaces the
+// name, an appended one is refused, and nothing waits on a pipe.
+TEST_F(RecogniserTest, TextIsNeverWrittenThroughALinkOrAPipeAtTheTarget)
+{
+    addPage();
+    recogniser.answer("text", "words\n");
+    recogniser.answer("victim", "the user's own\n");
+    namespace fs = std::filesystem;
+    const std::string base = root().toStdString();
+    testsupport::PipeWatch watch(base, std::chrono::seconds(30));
+    for (const bool pipe : {false, true}) {
+        const std::string kind = pipe ? "pipe" : "link";
+        const auto plant = [&](const std::string &name) {
+            fs::remove(base + name);
+            if (pipe)
+                ASSERT_EQ(mkfifo((base + name).c_str(), 0666), 0);
+            else
+                fs::create_symlink(base + "victim", base + name);
+        };
+        plant("appended.txt");
+        EXPECT_FALSE(list.ocr(0, root() + "appended.txt", "chi_sim", true)) << kind;
+        plant("saved.txt");
+        EXPECT_TRUE(list.saveImagesToTxt(root() + "saved", 100, "chi_sim")) << kind;
+        EXPECT_EQ(fs::symlink_status(base + "saved.txt").type(), pipe ? fs::file_type::fifo : fs::file_type::symlink)
+            << kind;
+        plant("replaced.txt");
+        EXPECT_TRUE(list.ocr(0, root() + "replaced.txt", "chi_sim", false)) << kind;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(base + "replaced.txt"))) << kind;
+        EXPECT_EQ(ScriptedRecogniser::readFile(root() + "replaced.txt"), "words\n") << kind;
+        EXPECT_EQ(ScriptedRecogniser::readFile(root() + "victim"), "the user's own\n") << kind;
+    }
+    EXPECT_FALSE(watch.stop()) << "a call was held by a pipe";
+}
+
 // Where the black mark of the top-left corner ends up.
 QPoint markOf(const QImage &image)
 {
@@ -272,6 +256,14 @@ TEST_F(RecogniserTest, EveryRunHasAPrivateFolderOfItsOwn)
     EXPECT_EQ(runs, 3u);
     EXPECT_EQ(folders.size(), runs);
     EXPECT_EQ(workFiles().size(), 3u) << "only the page's own files stay";
+    // The recogniser is started in the folder and given names in it.
+    for (const auto &run : recogniser.runs()) {
+        if (run.back() != "-v") {
+            ASSERT_GE(run.size(), 4u);
+            EXPECT_EQ(run[2], "page");
+            EXPECT_EQ(run[3], "text");
+        }
+    }
 }
 
 // A recogniser whose output is a pipe, or a link to another file, gave no

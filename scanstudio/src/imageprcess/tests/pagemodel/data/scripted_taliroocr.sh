@@ -9,8 +9,8 @@
 #   hold              while it exists, a recognition waits before it answers
 #   output.kind       "pipe" or "link": its output is a pipe, or a link to
 #                     <root>/victim, instead of a file
-# Each recognition or orientation run appends the mode and path of the page
-# image's folder to <root>/folders.log.
+# Each recognition or orientation run appends the mode and path of the folder
+# it was started in to <root>/folders.log.
 root=$(dirname "$0")/..
 for argument in "$@"; do
     printf '%s\n' "$argument"
@@ -31,8 +31,7 @@ if [ "$3" = "-v" ]; then
     printf 'tesseract 5.9.1\n leptonica-1.82.0\n'
     exit "$(status version.status)"
 fi
-folder=$(dirname "$3")
-printf '%s %s\n' "$(stat -c %a "$folder")" "$folder" >>"$root/folders.log"
+printf '%s %s\n' "$(stat -c %a .)" "$(pwd -P)" >>"$root/folders.log"
 if [ "$5" = "--psm" ]; then
     answer osd "$4.osd"
     exit 0
