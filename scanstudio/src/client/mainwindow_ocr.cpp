@@ -84,7 +84,7 @@ void MainWindow::saveOcr()
     if (!chosen.isEmpty() &&
         !helper::replace_file(QFile::encodeName(chosen).toStdString(),
                               std::string_view(ocrText.constData(), static_cast<std::size_t>(ocrText.size())),
-                              helper::Durability::synced))
+                              0666, helper::OldMode::kept, helper::Durability::synced))
         qDebug() << "ocr text not written to" << chosen;
     ocrText.clear();
     // A close asked for during the run.

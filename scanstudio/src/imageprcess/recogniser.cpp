@@ -77,7 +77,7 @@ bool writeText(const QByteArray &text, const QString &target, bool append)
     const std::string path = QFile::encodeName(target).toStdString();
     if (!append)
         return helper::replace_file(path, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                                    helper::Durability::synced);
+                                    0666, helper::OldMode::kept, helper::Durability::synced);
     const int fd = helper::open_regular_for_append(path);
     if (fd < 0)
         return false;
