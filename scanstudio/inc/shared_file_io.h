@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,10 @@ enum class Durability { synced, unsynced };
 // before the rename. False, with the old file untouched, when any step
 // fails.
 bool replace_file(const std::string& path, std::string_view content, Durability durability);
+
+// The process's umask, read without changing it (other threads may create
+// files meanwhile).
+mode_t current_umask();
 
 // Opens the file at `path` for reading when it is a regular file: a link at
 // the name is not followed, and a pipe there can not hold the open. The
