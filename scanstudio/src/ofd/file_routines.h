@@ -32,9 +32,9 @@ void remove_directory_tree(const std::string& dir);
 
 // A new file written under a temporary name beside `target` (created empty
 // and exclusively, mode 0666 less the umask) and renamed over the target by
-// commit(), so readers never see a part; removed unless committed. It is
-// written through its descriptor only: whatever another user puts at the
-// temporary name is never opened.
+// commit(), so readers never see a part; removed unless committed (when its
+// name still holds it). It is written through its descriptor only: whatever
+// another user puts at the temporary name is never opened.
 class PendingFile {
 public:
     explicit PendingFile(const std::string& target);
