@@ -29,7 +29,8 @@ int create_temporary(const std::string& path, std::string& temporary)
     return -1;
 }
 
-// The process's umask, read without changing it (other threads may create files meanwhile).
+}  // namespace
+
 mode_t current_umask()
 {
     std::FILE* status = std::fopen("/proc/self/status", "re");
@@ -44,8 +45,6 @@ mode_t current_umask()
     }
     return static_cast<mode_t>(mask & 0777);
 }
-
-}  // namespace
 
 bool replace_file(const std::string& path, std::string_view content, mode_t mode, OldMode old_mode,
                   Durability durability)

@@ -26,6 +26,10 @@ enum class OldMode { kept, ignored };
 bool replace_file(const std::string& path, std::string_view content, mode_t mode, OldMode old_mode,
                   Durability durability);
 
+// The process's umask, read without changing it (other threads may create
+// files meanwhile).
+mode_t current_umask();
+
 // Opens the file at `path` for reading when it is a regular file: a link at
 // the name is not followed, and a pipe there can not hold the open. The
 // descriptor, or -1.

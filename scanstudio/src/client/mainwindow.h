@@ -54,10 +54,9 @@ public:
     // `relative` below the install root.
     QString installPath(const char *relative) const;
 
-    // Shared-file helpers: create a missing file empty (or a folder with its
-    // parents) and give it mode 0777, never through a symbolic link.
+    // Shared-file helper: create a missing file empty and give it mode 0777,
+    // never through a symbolic link.
     static void chmodFileTo777(const QString &path);
-    static void chmodDirTo777(const QString &path);
     // Deletes the files of a folder tree, keeping folders and hidden entries.
     static bool DelDir(const QString &path);
     // Texts that cross into the profile or the scan session, in the local
@@ -293,15 +292,18 @@ public:
     // The preview's crop rectangle as the custom paper size.
     void setParperSize();
 
-    // The save folder check: true when a file can be made in the folder;
-    // otherwise the folder is reset to the default one and the user told.
+    // The save folder check: true when the folder is the user's own and a
+    // file can be made in it (the field then shows it with its links
+    // resolved); otherwise the folder is reset to the default one and the
+    // user told.
     bool verifySaveDir();
     void showSaveFinishDialog();
     void showSaveUnsuccsessDialog();
     // The save folder: the advanced page's, or the default one when that
     // is empty.
     QString saveFolder() const;
-    // The naming rule's file name with `time` put in for "%datetime%".
+    // The naming rule's file name with `time` put in for "%datetime%"; a
+    // rule holding "/" gives the default rule's name.
     QString fileNameByRule(const QString &time) const;
     // Now as the scan log and the naming rule write it, "yy-MM-dd-HH-mm-ss".
     static QString timeText();
@@ -321,8 +323,8 @@ private:
     bool takeLoadingGuard();
     // The selected page's new strip thumbnail, to its tile.
     void showSelectedThumbnail();
-    // The folder dialog of Save and Browse; a folder that takes files
-    // becomes the save folder.
+    // The folder dialog of Save and Browse; a folder of the user's own that
+    // takes files becomes the save folder.
     void chooseSaveFolder();
     // Ends a save that reached the page list: success goes back to the main
     // page, failure records it at once and stays on the result page.

@@ -9,11 +9,6 @@ void MainWindow::chmodFileTo777(const QString &path)
     shared_files::makeSharedFile(path);
 }
 
-void MainWindow::chmodDirTo777(const QString &path)
-{
-    shared_files::makeSharedFolder(path);
-}
-
 bool MainWindow::DelDir(const QString &path)
 {
     return shared_files::deleteFilesBelow(path);

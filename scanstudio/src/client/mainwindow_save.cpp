@@ -3,25 +3,16 @@
 
 #include "mainwindow.h"
 
+#include "save_folder.h"
 #include "ui_mainwindow.h"
 #include "utils.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegExp>
-#include <QTemporaryFile>
 
 namespace {
-
-// True when a file can be made in the folder. The probe is a file of our
-// own, so a user's file of any name is never touched.
-bool folderTakesFiles(const QString &folder)
-{
-    QTemporaryFile probe(folder + QStringLiteral("/testXXXXXX"));
-    return probe.open();
-}
 
 // The stream suffixes a user may have typed, taken out of the file name
 // only: the folders of the path keep their names.
@@ -37,7 +28,11 @@ QString withoutStreamSuffixes(const QString &path)
 
 QString MainWindow::fileNameByRule(const QString &time) const
 {
+    // The rule comes from the profile every user shares: a rule that would
+    // name a file in another folder is no rule.
     QString name = ui->txt_saveFlieName->text();
+    if (name.contains(QLatin1Char('/')))
+        name = defaultFileRule;
     return name.replace(QStringLiteral("%datetime%"), time);
 }
 
@@ -53,12 +48,19 @@ bool MainWindow::verifySaveDir()
     // that the path "/" + name would give.
     if (ui->txt_saveFilePath->text().isEmpty())
         ui->txt_saveFilePath->setText(saveFolder());
-    const QString folder = ui->txt_saveFilePath->text();
-    if (!QDir(folder).exists())
-        chmodDirTo777(folder);
-    if (folderTakesFiles(folder))
+    const QString defaultFolder = toLocalQString(get_default_vuro_scan_doucments_directory());
+    // Earlier versions let every user write into the default folder.
+    save_folder::withdrawSharedMode(defaultFolder);
+    save_folder::makeMissing(ui->txt_saveFilePath->text());
+    // The folder may come from the profile every user shares: it counts only
+    // when it is the user's own, and the save goes to it with its links
+    // resolved, so no other user can send the files elsewhere meanwhile.
+    const QString folder = save_folder::usable(ui->txt_saveFilePath->text());
+    if (!folder.isEmpty()) {
+        ui->txt_saveFilePath->setText(folder);
         return true;
-    ui->txt_saveFilePath->setText(toLocalQString(get_default_vuro_scan_doucments_directory()));
+    }
+    ui->txt_saveFilePath->setText(defaultFolder);
     saveAdvanceSetting();
     QMessageBox::information(this, tr("path cant reach"), tr("path cant reach,reset save path"), QMessageBox::Ok);
     return false;
@@ -70,8 +72,9 @@ void MainWindow::chooseSaveFolder()
         this, tr("select folder"), toLocalQString(scanProfile.config.save_directory), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
-    if (folderTakesFiles(folder))
-        ui->txt_saveFilePath->setText(folder);
+    const QString usable = save_folder::usable(folder);
+    if (!usable.isEmpty())
+        ui->txt_saveFilePath->setText(usable);
     else
         QMessageBox::information(this, tr("path cant reach"), tr("path cant reach"), QMessageBox::Ok);
 }

@@ -2,7 +2,7 @@
 
 #include "single_instance.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +20,6 @@ void setModeOnDescriptor(int fd, bool (*kindOk)(mode_t))
 }
 
 bool isRegular(mode_t mode) { return S_ISREG(mode); }
-bool isFolder(mode_t mode) { return S_ISDIR(mode); }
 
 // Deletes the files below the open folder `dirFd`, which it closes.
 void deleteFilesIn(int dirFd)
@@ -89,16 +88,6 @@ void makeSharedFile(const QString &path)
 void shareExistingFile(const QString &path)
 {
     shareFileAt(QFile::encodeName(path), 0);
-}
-
-void makeSharedFolder(const QString &path)
-{
-    QDir().mkpath(path);
-    const int fd = open(withoutTrailingSlash(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    setModeOnDescriptor(fd, isFolder);
-    close(fd);
 }
 
 int openForAppend(const QString &path)

@@ -16,10 +16,6 @@ void makeSharedFile(const QString &path);
 // link, or anything but a regular file, at `path` alone.
 void shareExistingFile(const QString &path);
 
-// Creates the folder with its missing parents and gives it mode 0777; a link
-// at `path` is left alone.
-void makeSharedFolder(const QString &path);
-
 // Opens the file for appending, creating it with mode 0666 before the umask;
 // -1 when it cannot be opened or is a link.
 int openForAppend(const QString &path);

@@ -17,13 +17,17 @@ namespace vuro {
 
 namespace {
 
-// Writes the image to `file` under a temporary name renamed over it.
+// Writes the image to `file` through a temporary file renamed over it.
 bool writeImageFile(const QImage &image, const QString &file, const char *formatName, int quality)
 {
     helper::PendingFile pending(QFile::encodeName(file).toStdString());
-    if (pending.path().empty())
+    QFile output;
+    if (pending.descriptor() < 0 ||
+        !output.open(pending.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return false;
-    return image.save(QFile::decodeName(pending.path().c_str()), formatName, quality) && pending.commit();
+    const bool written = image.save(&output, formatName, quality) && output.flush();
+    output.close();
+    return written && pending.commit();
 }
 
 } // namespace

@@ -8,11 +8,12 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -69,13 +70,15 @@ bool Libimageprocess::saveImagesToPDF(const QString &path, int quality, vuro_col
     }
     const QString file = writer_files::withExtension(path, "pdf");
     helper::PendingFile pending(QFile::encodeName(file).toStdString());
-    if (pending.path().empty())
+    if (pending.descriptor() < 0)
         return writer_files::logSaved(false, "pdf", file);
 
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setColorMode(QPrinter::Color);
-    printer.setOutputFileName(QFile::decodeName(pending.path().c_str()));
+    // The printer opens its output by name: this name is the temporary file
+    // itself, whatever is put at the file's own name meanwhile.
+    printer.setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(pending.descriptor()));
     printer.setFullPage(true);
 
     QPainter painter;
@@ -87,7 +90,8 @@ bool Libimageprocess::saveImagesToPDF(const QString &path, int quality, vuro_col
     }
     if (painter.isActive())
         ok = painter.end() && ok;
-    ok = ok && QFileInfo(QFile::decodeName(pending.path().c_str())).size() > 0 && pending.commit();
+    struct stat written {};
+    ok = ok && fstat(pending.descriptor(), &written) == 0 && written.st_size > 0 && pending.commit();
     return writer_files::logSaved(ok, "pdf", file);
 }
 

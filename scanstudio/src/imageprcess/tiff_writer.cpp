@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -28,9 +29,14 @@ bool Libimageprocess::saveImagesToTIF(const QString &path, int quality, vuro_col
     }
 
     helper::PendingFile pending(QFile::encodeName(file).toStdString());
-    TIFF *tif = pending.path().empty() ? nullptr : TIFFOpen(pending.path().c_str(), "w");
-    if (tif == nullptr)
+    // libtiff closes the descriptor it is given; the pending file keeps its own.
+    const int output = pending.duplicate();
+    TIFF *tif = output < 0 ? nullptr : TIFFFdOpen(output, QFile::encodeName(file).constData(), "w");
+    if (tif == nullptr) {
+        if (output >= 0)
+            close(output);
         return writer_files::logSaved(false, "file", file);
+    }
     TiffHandler handler(1);
     bool ok = true;
     for (int i = 0; i < count; ++i) {

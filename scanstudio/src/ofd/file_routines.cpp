@@ -175,14 +175,27 @@ int create_file_at(int folder, const std::string& name)
     return openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-PendingFile::PendingFile(const std::string& target) : target_(target)
+std::function<void(const std::string& path)> pending_file_hook;
+
+PendingFile::PendingFile(const std::string& target)
 {
+    const std::size_t slash = target.rfind('/');
+    folder_path_ = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    target_name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (target_name_.empty())
+        return;
+    // The folder is held, so every step below happens in the same one.
+    folder_ = open(folder_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string path = target + "." + random_hex_bytes(4) + ".part";
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string name = target_name_ + "." + random_hex_bytes(4) + ".part";
+        const int fd = openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            close(fd);
-            path_ = path;
+            fd_ = fd;
+            part_name_ = name;
+            if (pending_file_hook)
+                pending_file_hook(combine_path_file(folder_path_, part_name_));
             return;
         }
         if (errno != EEXIST)
@@ -192,16 +205,38 @@ PendingFile::PendingFile(const std::string& target) : target_(target)
 
 PendingFile::~PendingFile()
 {
-    if (!path_.empty())
-        unlink(path_.c_str());
+    if (fd_ >= 0) {
+        if (!renamed_ && holds_this_file(part_name_))
+            unlinkat(folder_, part_name_.c_str(), 0);
+        close(fd_);
+    }
+    if (folder_ >= 0)
+        close(folder_);
+}
+
+int PendingFile::duplicate() const
+{
+    return fd_ < 0 ? -1 : fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+}
+
+bool PendingFile::holds_this_file(const std::string& name) const
+{
+    struct stat at_name{};
+    struct stat open_file{};
+    return fstatat(folder_, name.c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd_, &open_file) == 0 &&
+           at_name.st_dev == open_file.st_dev && at_name.st_ino == open_file.st_ino;
 }
 
 bool PendingFile::commit()
 {
-    if (path_.empty() || std::rename(path_.c_str(), target_.c_str()) != 0)
+    if (fd_ < 0 || renamed_ || !holds_this_file(part_name_))
         return false;
-    path_.clear();
-    return true;
+    if (renameat(folder_, part_name_.c_str(), folder_, target_name_.c_str()) != 0)
+        return false;
+    renamed_ = true;
+    if (pending_file_hook)
+        pending_file_hook(combine_path_file(folder_path_, target_name_));
+    return holds_this_file(target_name_);
 }
 
 void remove_directory_tree(int parent, const std::string& name, int folder)

@@ -73,7 +73,9 @@ void remove_directory_tree(int parent, const std::string& name, int folder);
 
 // A new file written under a temporary name beside `target` (created empty
 // and exclusively, mode 0666 less the umask) and renamed over the target by
-// commit(), so readers never see a part; removed unless committed.
+// commit(), so readers never see a part; removed unless committed (when its
+// name still holds it). It is written through its descriptor only: whatever
+// another user puts at the temporary name is never opened.
 class PendingFile {
 public:
     explicit PendingFile(const std::string& target);
@@ -81,15 +83,33 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // The temporary file's path; "" when none could be created.
-    const std::string& path() const { return path_; }
-    // Renames the temporary file over the target; false when that fails.
+    // The temporary file, open for reading and writing; -1 when none could
+    // be created.
+    int descriptor() const { return fd_; }
+    // A new close-on-exec descriptor of the temporary file, for a writer that
+    // closes what it is given; -1 when there is none.
+    int duplicate() const;
+    // Renames the temporary file over the target. False, with the target
+    // left alone, when the temporary name no longer holds this file; false
+    // too when the rename fails or the target does not hold it afterwards.
     bool commit();
 
 private:
-    std::string target_;
-    std::string path_;
+    // True when `name` in the folder is this file itself, not a link to it.
+    bool holds_this_file(const std::string& name) const;
+
+    std::string folder_path_;
+    std::string target_name_;
+    std::string part_name_;
+    int folder_ = -1;
+    int fd_ = -1;
+    bool renamed_ = false;
 };
+
+// For tests: when set, every PendingFile calls it with its temporary file's
+// path once the file is made, and with the target's path once the file has
+// been renamed there.
+extern std::function<void(const std::string& path)> pending_file_hook;
 
 // Lower-case hex digits of `count` bytes from the system's random source.
 std::string random_hex_bytes(std::size_t count);

@@ -3,6 +3,7 @@
 #include "file_routines.h"
 #include "shared_file_io.h"
 
+#include <minizip/ioapi.h>
 #include <minizip/zip.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -76,15 +78,32 @@ bool add_entry(zipFile archive, const std::string& name, int folder, const std::
     return zipCloseFileInZip(archive) == ZIP_OK && written;
 }
 
+// minizip's open function on the pending file (the opaque value): a stream on
+// a new descriptor of it, which minizip closes.
+voidpf ZCALLBACK open_pending_file(voidpf opaque, const void*, int)
+{
+    const int fd = static_cast<const helper::PendingFile*>(opaque)->duplicate();
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
 // Writes the entries (zip name, file path below `folder`) into a new
 // package at zip_path.
 int write_package(int folder, const std::vector<std::pair<std::string, std::string>>& entries,
                   const std::string& zip_path)
 {
     helper::PendingFile package(zip_path);
-    if (package.path().empty())
+    if (package.descriptor() < 0)
         return -1;
-    zipFile archive = zipOpen(package.path().c_str(), APPEND_STATUS_CREATE);
+    zlib_filefunc64_def functions{};
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = open_pending_file;
+    functions.opaque = &package;
+    zipFile archive = zipOpen2_64(zip_path.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     bool ok = archive != nullptr;
     for (std::size_t i = 0; ok && i < entries.size(); ++i)
         ok = add_entry(archive, entries[i].first, folder, entries[i].second);

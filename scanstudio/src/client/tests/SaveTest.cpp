@@ -15,6 +15,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,16 +52,18 @@ std::vector<LogLine> logLines(const std::string &text)
 class Save : public ResultFixture {
 protected:
     // A shown window with `count` pages on the result page, saving into the
-    // folder "saved" of the test, and a page list writer that records what it
-    // is asked to write and answers `writerResult`.
-    std::unique_ptr<MainWindow> resultWindow(int count = 2)
+    // folder "saved" of the test (or, with `profilesFolder`, into the one of
+    // scan/scanApp.conf), and a page list writer that records what it is
+    // asked to write and answers `writerResult`.
+    std::unique_ptr<MainWindow> resultWindow(int count = 2, bool profilesFolder = false)
     {
         // With a scanner open, so the save types are listed.
         auto window = makeReadyWindow();
         addDistinctPages(*window, count);
         window->showScanResultSlot();
         fs::create_directories(path("saved"));
-        window->ui->txt_saveFilePath->setText(QString::fromStdString(path("saved")));
+        if (!profilesFolder)
+            window->ui->txt_saveFilePath->setText(QString::fromStdString(path("saved")));
         window->imageprocess.setStreamWriter([this](const QString &file, int, vuro_color_format) {
             written << file;
             return writerResult;
@@ -360,6 +363,146 @@ TEST_F(Save, NoSaveFolderMeansTheDefaultOne)
     window->ui->btn_widget_imageprocess_saveAs->click();
     EXPECT_TRUE(files.proposals().value(0).startsWith(defaultFolder + "/taliro_"))
         << files.proposals().value(0).toStdString();
+}
+
+// The save folder that Save makes, and the default folder that earlier
+// versions made writable for every user, have the user's own mode (0777 less
+// the umask); a mode the user gave the default folder stays.
+TEST_F(Save, TheDefaultFolderHasTheUsersOwnMode)
+{
+    struct Case {
+        const char *name;
+        int before;  // the default folder's mode, -1 when it is missing
+        mode_t mask;
+        bool savedThere;  // else into the folder "saved"
+        unsigned after;
+    };
+    const Case cases[] = {
+        {"made by Save", -1, 022, true, 0755},
+        {"made by Save, private umask", -1, 077, true, 0700},
+        {"left 0777 by an earlier version", 0777, 022, true, 0755},
+        {"left 0777, saved elsewhere", 0777, 027, false, 0750},
+        {"the user's own group mode", 0775, 022, true, 0775},
+        {"the user's own private mode", 0700, 022, true, 0700},
+    };
+    const std::string defaultFolder = home() + "/taliroScan";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(defaultFolder);
+        if (c.before >= 0) {
+            fs::create_directory(defaultFolder);
+            ASSERT_EQ(chmod(defaultFolder.c_str(), static_cast<mode_t>(c.before)), 0);
+        }
+        written.clear();
+        const mode_t oldMask = umask(c.mask);
+        auto window = resultWindow();
+        if (c.savedThere)
+            window->ui->txt_saveFilePath->setText(QString::fromStdString(defaultFolder));
+        ModalAnswers answers({QMessageBox::Ok});
+        window->ui->btn_widget_imageprocess_save->click();
+        umask(oldMask);
+        EXPECT_EQ(answers.texts(), QStringList{"save Finished"});
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_TRUE(written[0].startsWith(QString::fromStdString(c.savedThere ? defaultFolder : path("saved")) + "/"))
+            << written[0].toStdString();
+        struct stat st {};
+        ASSERT_EQ(stat(defaultFolder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+    }
+}
+
+// scan/scanApp.conf is shared by every user: a save folder named there that
+// another user owns takes no file. The first Save resets it to the default
+// folder, says so and opens the folder dialog, where another user's folder
+// is refused too; the next Save goes to the default folder. A folder reached
+// through another user's link is saved into as the folder it is.
+TEST_F(Save, AFolderOfAnotherUsersFromTheProfileTakesNoFile)
+{
+    const passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    // Another user's folders, open to all as earlier versions made them.
+    const std::string theirs = path("theirs");
+    fs::create_directories(theirs + "/sub");
+    for (const std::string &folder : {theirs, theirs + "/sub"}) {
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        ASSERT_EQ(lchown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const std::string mine = path("mine");
+    fs::create_directories(mine);
+    fs::create_directory_symlink(mine, theirs + "/to-mine");
+    ASSERT_EQ(lchown((theirs + "/to-mine").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    const QString defaultFolder = QString::fromStdString(home() + "/taliroScan");
+    struct Case {
+        const char *name;
+        std::string profileFolder;
+        QString dialogAnswer;
+        QStringList boxes;  // before the result box of the save that writes
+        QString savedInto;
+    };
+    const Case cases[] = {
+        {"their folder, dialog cancelled", theirs, QString(), {"path cant reach,reset save path"}, defaultFolder},
+        {"their folder, their folder chosen",
+         theirs,
+         QString::fromStdString(theirs + "/sub"),
+         {"path cant reach,reset save path", "path cant reach"},
+         defaultFolder},
+        {"a folder made in theirs", theirs + "/new", QString(), {"path cant reach,reset save path"}, defaultFolder},
+        {"their link to my folder", theirs + "/to-mine", QString(), {}, QString::fromStdString(mine)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vuro::profile stored;
+        stored.config.save_directory = c.profileFolder;
+        ASSERT_TRUE(stored.save(path("scan/scanApp.conf").c_str()));
+        written.clear();
+        auto window = resultWindow(2, true);
+        Ui::MainWindow &ui = *window->ui;
+        ASSERT_EQ(ui.txt_saveFilePath->text(), QString::fromStdString(c.profileFolder));
+        if (!c.boxes.isEmpty()) {
+            FileDialogAnswers folders({c.dialogAnswer});
+            ModalAnswers answers({QMessageBox::Ok});
+            ui.btn_widget_imageprocess_save->click();
+            EXPECT_EQ(answers.texts(), c.boxes);
+            EXPECT_EQ(folders.captions(), QStringList{"select folder"});
+            EXPECT_TRUE(written.isEmpty());
+            EXPECT_EQ(ui.txt_saveFilePath->text(), defaultFolder);
+            EXPECT_EQ(QString::fromStdString(window->scanProfile.config.save_directory), defaultFolder);
+        }
+        ModalAnswers answers({QMessageBox::Ok});
+        ui.btn_widget_imageprocess_save->click();
+        EXPECT_EQ(answers.texts(), QStringList{"save Finished"});
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_TRUE(written[0].startsWith(c.savedInto + "/taliro_")) << written[0].toStdString();
+        EXPECT_EQ(ui.txt_saveFilePath->text(), c.savedInto);
+        EXPECT_FALSE(fs::exists(theirs + "/new"));
+        std::set<std::string> left;
+        for (const auto &entry : fs::directory_iterator(theirs))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"sub", "to-mine"}));
+    }
+}
+
+// The naming rule is shared too: a rule that names another folder falls
+// back to the default rule, and the file stays in the save folder.
+TEST_F(Save, ARuleHoldingASlashNamesAFileInTheFolder)
+{
+    for (const char *rule : {"../escape_%datetime%", "sub/name_%datetime%", "/tmp/name"}) {
+        SCOPED_TRACE(rule);
+        testsupport::writeText(path("scan/scanAppLog.log"), "");
+        written.clear();
+        auto window = resultWindow();
+        window->ui->txt_saveFlieName->setText(QString::fromLatin1(rule));
+        window->ui->cbx_saveType->setCurrentIndex(4);
+        ModalAnswers answers({QMessageBox::Ok});
+        window->ui->btn_widget_imageprocess_save->click();
+        ASSERT_EQ(written.size(), 1);
+        const std::vector<LogLine> lines = logLines(logText());
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string base = path("saved/taliro_") + lines[0].scanTime;
+        EXPECT_EQ(written[0].toStdString(), base);
+        EXPECT_EQ(lines[0].fileName, base + ".pdf");
+    }
 }
 
 // The folder checks of Save, of Save's folder dialog and of Browse use a

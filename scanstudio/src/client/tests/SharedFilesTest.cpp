@@ -68,21 +68,6 @@ TEST(SharedFiles, LinksAndOtherKindsAreLeftAlone)
     EXPECT_FALSE(fs::exists(dir.file("created-through-link")));
 }
 
-TEST(SharedFiles, SharedFolderIsMadeWithItsParents)
-{
-    TempFolder dir;
-    shared_files::makeSharedFolder(q(dir.file("a b/c")));
-    EXPECT_TRUE(fs::is_directory(dir.file("a b/c")));
-    EXPECT_EQ(modeOf(dir.file("a b/c")), 0777u);
-
-    fs::create_directory(dir.file("kept"));
-    chmod(dir.file("kept").c_str(), 0700);
-    symlink(dir.file("kept").c_str(), dir.file("link").c_str());
-    shared_files::makeSharedFolder(q(dir.file("link")));
-    shared_files::makeSharedFolder(q(dir.file("link/")));
-    EXPECT_EQ(modeOf(dir.file("kept")), 0700u);
-}
-
 TEST(SharedFiles, WorkFolderLosesItsFilesButNotItsTreeHiddenEntriesOrLinkedFolders)
 {
     TempFolder dir;

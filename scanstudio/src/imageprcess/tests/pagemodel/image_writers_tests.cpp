@@ -2,6 +2,7 @@
 // independent tools (identify, tiffinfo, qpdf, pdfinfo, pdfimages, unzip).
 
 #include "child_process.h"
+#include "file_routines.h"
 #include "libimageprocess.h"
 #include "page_fixture.h"
 #include "test_pages.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -247,6 +250,66 @@ TEST_F(ImageWriterTest, OfdDocumentOfThePages)
     for (const std::string &file : left)
         EXPECT_EQ(file.find("ofd"), std::string::npos) << file;
     EXPECT_EQ(left.size(), 6u);
+}
+
+// Another user renames a link over an output's temporary file while it is
+// written, or over the output right after it is renamed into place: the
+// link's target is never written and the save fails; in the first case a
+// file already at the output's name stays as it was.
+TEST_F(ImageWriterTest, ALinkRenamedOverAnOutputIsNeverWrittenThrough)
+{
+    enum class Moment { WhileWritten, AfterTheRename };
+    struct Case {
+        vuro_image_format format;
+        Moment moment;
+        std::vector<std::string> files;
+    };
+    std::vector<Case> cases;
+    for (Moment moment : {Moment::WhileWritten, Moment::AfterTheRename}) {
+        cases.push_back({image_jpg, moment, {"doc_0.jpg", "doc_1.jpg"}});
+        cases.push_back({image_png, moment, {"doc_0.png", "doc_1.png"}});
+        cases.push_back({image_bmp, moment, {"doc_0.bmp", "doc_1.bmp"}});
+        cases.push_back({image_tif, moment, {"doc.tif"}});
+        cases.push_back({image_pdf, moment, {"doc.pdf"}});
+        cases.push_back({image_ofd, moment, {"doc.ofd"}});
+    }
+    addPages(2);
+    const std::string victim = m_root.file("victim");
+    struct HookReset {
+        ~HookReset() { helper::pending_file_hook = nullptr; }
+    } hookReset;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + (c.moment == Moment::WhileWritten ? " while written" : " after"));
+        fs::remove_all(out());
+        QDir().mkpath(outPath(""));
+        testsupport::writeText(victim, "keep");
+        for (const std::string &file : c.files)
+            testsupport::writeText(out(file), "previous");
+        std::size_t planted = 0;
+        helper::pending_file_hook = [&](const std::string &path) {
+            const bool temporary = path.size() > 5 && path.compare(path.size() - 5, 5, ".part") == 0;
+            if (temporary != (c.moment == Moment::WhileWritten))
+                return;
+            const std::string link = path + ".planted";
+            ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+            ASSERT_EQ(rename(link.c_str(), path.c_str()), 0);
+            ++planted;
+        };
+        list.setImageFormat(c.format);
+        EXPECT_FALSE(list.saveImages(outPath("doc"), 100, color_full));
+        helper::pending_file_hook = nullptr;
+
+        EXPECT_EQ(planted, c.files.size());
+        EXPECT_TRUE(testsupport::readText(victim) == "keep") << "the link's target was written";
+        for (const std::string &file : c.files) {
+            if (c.moment == Moment::WhileWritten) {
+                EXPECT_FALSE(fs::is_symlink(out(file))) << file;
+                EXPECT_TRUE(testsupport::readText(out(file)) == "previous") << file << " was replaced";
+            } else {
+                EXPECT_TRUE(fs::is_symlink(out(file))) << file;
+            }
+        }
+    }
 }
 
 TEST_F(ImageWriterTest, NoPagesWriteNoFile)
