@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include "VuroScanSDK.h"
+#include "pipe_watch.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -17,13 +18,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,49 +64,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext &, const QString &me
     if (step)
         step(page);
 }
-
-// Opens the writing end of a pipe when the window has not come back within
-// ten seconds, so that an open or read blocked on it returns.
-class PipeRelease {
-public:
-    explicit PipeRelease(std::string pipe)
-        : m_thread([this, pipe = std::move(pipe)] {
-              std::unique_lock<std::mutex> hold(m_lock);
-              if (m_changed.wait_for(hold, 10s, [this] { return m_stopped; }))
-                  return;
-              while (!m_stopped) {
-                  const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                  if (fd >= 0) {
-                      m_released = true;
-                      close(fd);
-                  }
-                  m_changed.wait_for(hold, 50ms, [this] { return m_stopped; });
-              }
-          })
-    {
-    }
-    ~PipeRelease() { stop(); }
-
-    // True when a reader had to be released.
-    bool stop()
-    {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_released;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_stopped = false;
-    bool m_released = false;
-    std::thread m_thread;
-};
 
 // Puts what `make` creates at a new name in place of `page`, in one rename,
 // as another user would.
@@ -194,7 +150,7 @@ TEST_F(PageFiles, WhatStandsAtThePageNameInsteadOfTheScanIsNotReadAndHoldsNothin
         ASSERT_EQ(page.wait_for(20s), std::future_status::ready);
         const std::string name = page.get();
 
-        PipeRelease release(name);
+        testsupport::PipeWatch release(fs::path(name).parent_path(), 10s);
         const bool finished = ended.count() > 0 || ended.wait(20000);
         EXPECT_FALSE(release.stop()) << "the window waited on the pipe";
         ASSERT_TRUE(finished && waitForJobEnd(*window));
