@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -43,6 +46,35 @@ TEST(GetPrinterInfo, ReadsWhatTheSettingsWriterWroteInOrder)
     ASSERT_EQ(read.size(), printers.size());
     for (int i = 0; i < printers.size(); ++i)
         ExpectSame(read[i], printers[i], i);
+}
+
+// The service may write the list again within one tick of the clock, so
+// the new file has the old one's size and modification time: the reader
+// must read it, not what it read before.
+TEST(GetPrinterInfo, ReadsAListRewrittenWithTheSameSizeAndTime)
+{
+    testsupport::TempFolder folder;
+    const stPrinterInfo a = Printer(QStringLiteral("A"), 1, QStringLiteral("Taliro/TX%20560MDW?serial=1"));
+    const auto network = [](const char* address) {
+        return Printer(QStringLiteral("B"), 2, QString::fromLatin1(address),
+                       QStringLiteral("socket://") + QString::fromLatin1(address) + QStringLiteral(":9100"));
+    };
+    assistant_test::WritePrinterList(Root(folder), {a, network("127.0.0.2")});
+    ASSERT_EQ(GetPrinterInfo(Root(folder)).value(1).strPort, QStringLiteral("127.0.0.2"));
+    const std::string file = folder.file("cfg/printerlist.ini");
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+    assistant_test::WritePrinterList(Root(folder), {a, network("127.0.0.3")});
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+
+    const QList<stPrinterInfo> read = GetPrinterInfo(Root(folder));
+    ASSERT_EQ(read.size(), 2);
+    ExpectSame(read[1], network("127.0.0.3"), 1);
 }
 
 TEST(GetPrinterInfo, DamagedOrPartialFiles)

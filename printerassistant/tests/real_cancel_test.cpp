@@ -41,17 +41,21 @@ std::vector<std::string> Jobs(const std::string& queue)
     return ids;
 }
 
-// One status reader seeing its printer print, then cancel.
-void TurnToCanceling(const QString& root, const QString& queue)
+// One status reader seeing its printer print, then cancel; the states its
+// entry took, in turn.
+std::vector<enPrinterStatus> TurnToCanceling(const QString& root, const QString& queue)
 {
     SharedPrinterList list;
     list.Replace(TrdDeviceManage::GetInitPrinterList({Printer(queue, 2, QStringLiteral("127.0.0.2"))}));
     TrdGetPrinterStatus reader(root);
     reader.Init(0, &list);
-    WriteSnapshot(root, queue, Reply(kDevicePrinting, {}, {}, 1));
-    reader.UpdatePrinterStatus();
-    WriteSnapshot(root, queue, Reply(kDeviceCanceling, {}, {}, 2));
-    reader.UpdatePrinterStatus();
+    std::vector<enPrinterStatus> states;
+    for (unsigned char status : {kDevicePrinting, kDeviceCanceling}) {
+        WriteSnapshot(root, queue, Reply(status, {}, {}, states.size() + 1));
+        reader.UpdatePrinterStatus();
+        states.push_back(list.Entries().at(0).stState.enCurrentStatus);
+    }
+    return states;
 }
 
 TEST(RealCancel, CancelsTheJobItsQueuePrintsAndNothingElse)
@@ -68,8 +72,12 @@ TEST(RealCancel, CancelsTheJobItsQueuePrintsAndNothingElse)
     ASSERT_EQ(Jobs("good"), (std::vector<std::string>{"good-" + std::to_string(printing), queued}));
 
     const QString root = QString::fromStdString(folder.dir());
-    TurnToCanceling(root, QStringLiteral("-a"));
-    TurnToCanceling(root, QStringLiteral("good"));
+    const std::vector<enPrinterStatus> printingThenCanceling = {PRINTER_STATUS_PRINTING,
+                                                                PRINTER_STATUS_CANCELING_JOB};
+    // "-a" turned to Canceling job, so its cancel ran; it must not have
+    // reached good's jobs.
+    ASSERT_EQ(TurnToCanceling(root, QStringLiteral("-a")), printingThenCanceling);
+    ASSERT_EQ(TurnToCanceling(root, QStringLiteral("good")), printingThenCanceling);
     // The job good printed ends cancelled; the one queued behind it stays.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Jobs("good") == std::vector<std::string>{queued}; }, 10000))
         << "good's jobs: " << ::testing::PrintToString(Jobs("good"));

@@ -186,23 +186,6 @@ TEST_F(WindowFixture, ClosingUnderTheKeepScanningCoverIsRefusedSilently)
     EXPECT_TRUE(window->close());
 }
 
-TEST_F(WindowFixture, ClosingDuringAScanCancelsItAndClosesOnceItHasEnded)
-{
-    script({"feeder_pages=50", "read_delay_ms=20"});
-    auto window = makeWindow();
-    window->show();
-    startScan(*window);
-
-    EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->closeRequested);
-    EXPECT_GE(countCalls("cancel"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pScanSDK->isFinished(); }, 10000));
-    window->busyState = MainWindow::Idle;
-
-    EXPECT_TRUE(window->closeIfRequested());
-    EXPECT_FALSE(window->isVisible());
-}
-
 TEST_F(WindowFixture, MainCancelAskedNoChangesNothingYesResets)
 {
     auto window = makeWindow();

@@ -180,11 +180,13 @@ TEST_F(Workflow, CloseDuringAJobIsRefusedCancelsItAndClosesAfterIt)
 
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->closeRequested);
     EXPECT_GE(countCalls("cancel"), 1);
     ASSERT_TRUE(ended.wait(20000));
-    // The backend ended the job as cancelled; then the window closed itself
-    // (taking the message with it when it was still up).
-    EXPECT_LE(answers.count(), 1);
+    // The backend ended the job as cancelled; then the window closed itself,
+    // taking the message with it when it was still up.
+    EXPECT_TRUE(answers.texts().isEmpty() || answers.texts() == QStringList{"Operation was cancelled"})
+        << answers.texts().join('|').toStdString();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->pScanSDK->isFinished());
 }

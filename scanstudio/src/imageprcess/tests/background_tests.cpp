@@ -126,31 +126,38 @@ void PrintTo(const Sheet &sheet, std::ostream *out)
 class SheetOnBed : public ::testing::TestWithParam<Sheet>
 {
 protected:
-    QImage scan(std::vector<bool> *ink = nullptr) const
+    QImage scan(std::vector<TestPages::SheetPixel> *kinds = nullptr) const
     {
-        return TestPages::sheetOnBed(827, 1169, 100, 3.0, GetParam().coverage, GetParam().bed, ink);
+        return TestPages::sheetOnBed(827, 1169, 100, 3.0, GetParam().coverage, GetParam().bed, kinds);
     }
 };
 
-TEST_P(SheetOnBed, InkStaysDarkerThanMidGray)
+TEST_P(SheetOnBed, InkStaysDarkerThanMidGrayAndThePaperTurnsWhite)
 {
-    std::vector<bool> ink;
-    const QImage original = scan(&ink);
+    std::vector<TestPages::SheetPixel> kinds;
+    const QImage original = scan(&kinds);
     QImage page = original.copy();
     Image_ResetBackcolor(&page, qRgb(255, 255, 255), 3);
     int inked = 0;
     int kept = 0;
+    int paper = 0;
+    int whitened = 0;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
-            if (!ink[static_cast<std::size_t>(y) * page.width() + x])
-                continue;
-            ++inked;
-            kept += ImageHelper::grayOf(page.pixel(x, y)) < 128;
+            const TestPages::SheetPixel kind = kinds[static_cast<std::size_t>(y) * page.width() + x];
+            if (kind == TestPages::SheetPixel::Ink) {
+                ++inked;
+                kept += ImageHelper::grayOf(page.pixel(x, y)) < 128;
+            } else if (kind == TestPages::SheetPixel::Paper) {
+                ++paper;
+                whitened += page.pixel(x, y) == qRgb(255, 255, 255);
+            }
         }
     }
     ASSERT_GT(inked, 0);
     EXPECT_GE(kept, inked * 0.95) << kept << " of " << inked << " ink pixels";
-    EXPECT_EQ(page.pixel(page.width() / 2, page.height() - 30), qRgb(255, 255, 255)) << "the paper";
+    ASSERT_GT(paper, page.width() * page.height() / 2);
+    EXPECT_EQ(whitened, paper) << "paper pixels left unwhitened";
 }
 
 TEST_P(SheetOnBed, DeskewEstimateAfterWhiteningFindsTheTurn)

@@ -404,8 +404,8 @@ TEST_F(ScanImageTest, WhiteningAndDeskewOfASheetOnADarkBedKeepTheInkAndLevelIt)
 {
     // Gray ink on white paper turned 3 degrees on the scanner's dark bed,
     // through the JPEG work files as a scan goes.
-    std::vector<bool> ink;
-    const QImage sheet = TestPages::sheetOnBed(827, 1169, 100, 3.0, 0.80, qRgb(92, 92, 98), &ink);
+    std::vector<TestPages::SheetPixel> kinds;
+    const QImage sheet = TestPages::sheetOnBed(827, 1169, 100, 3.0, 0.80, qRgb(92, 92, 98), &kinds);
     auto page = newPage(sheet);
     page->setResetBGColor(true, qRgb(255, 255, 255));
     page->setDeskew(true);
@@ -416,7 +416,7 @@ TEST_F(ScanImageTest, WhiteningAndDeskewOfASheetOnADarkBedKeepTheInkAndLevelIt)
     for (int y = 0; y < handle.height(); ++y)
         for (int x = 0; x < handle.width(); ++x)
             dark += ImageHelper::grayOf(handle.pixel(x, y)) < 128;
-    const long inked = std::count(ink.begin(), ink.end(), true);
+    const long inked = std::count(kinds.begin(), kinds.end(), TestPages::SheetPixel::Ink);
     EXPECT_GT(dark, inked * 0.9) << "ink pixels " << inked;
     EXPECT_LT(dark, inked * 1.5) << "ink pixels " << inked << "; the bed is whitened";
 }

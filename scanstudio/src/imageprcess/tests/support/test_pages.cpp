@@ -7,6 +7,7 @@
 #include "resolution.h"
 #include "skewmanager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -100,7 +101,8 @@ QImage tiltedRectangle(int width, int height, int dpi, double degrees, int margi
     return page;
 }
 
-QImage sheetOnBed(int width, int height, int dpi, double degrees, double coverage, QRgb bed, std::vector<bool> *ink)
+QImage sheetOnBed(int width, int height, int dpi, double degrees, double coverage, QRgb bed,
+                  std::vector<SheetPixel> *kinds)
 {
     constexpr int kSamples = 4;
     const QRgb paper = qRgb(240, 240, 240);
@@ -142,12 +144,13 @@ QImage sheetOnBed(int width, int height, int dpi, double degrees, double coverag
     };
 
     QImage page = emptyPage(width, height, dpi, bed);
-    if (ink != nullptr)
-        ink->assign(static_cast<std::size_t>(width) * height, false);
+    if (kinds != nullptr)
+        kinds->assign(static_cast<std::size_t>(width) * height, SheetPixel::Edge);
     for (int y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(page.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            int red = 0, green = 0, blue = 0, inked = 0;
+            int red = 0, green = 0, blue = 0;
+            int counts[3] = {0, 0, 0};  // bed, paper, ink
             for (int j = 0; j < kSamples; ++j) {
                 for (int i = 0; i < kSamples; ++i) {
                     // Turn the sample back into the sheet's frame.
@@ -158,13 +161,18 @@ QImage sheetOnBed(int width, int height, int dpi, double degrees, double coverag
                     red += qRed(colour);
                     green += qGreen(colour);
                     blue += qBlue(colour);
-                    inked += kind >= 2;
+                    ++counts[std::min(kind, 2)];
                 }
             }
             constexpr int n = kSamples * kSamples;
             line[x] = qRgb(red / n, green / n, blue / n);
-            if (ink != nullptr && inked == n)
-                (*ink)[static_cast<std::size_t>(y) * width + x] = true;
+            if (kinds != nullptr) {
+                const SheetPixel whole[3] = {SheetPixel::Bed, SheetPixel::Paper, SheetPixel::Ink};
+                for (int k = 0; k < 3; ++k) {
+                    if (counts[k] == n)
+                        (*kinds)[static_cast<std::size_t>(y) * width + x] = whole[k];
+                }
+            }
         }
     }
     return page;

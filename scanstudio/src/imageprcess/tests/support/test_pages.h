@@ -23,14 +23,18 @@ QImage darkBox(int width, int height, int dpi, const QRect &box);
 // keeps `margin` pixels from every page edge.
 QImage tiltedRectangle(int width, int height, int dpi, double degrees, int margin);
 
+// What a pixel of sheetOnBed shows: wholly the bed, the paper or ink, or a
+// mix of them on a soft edge.
+enum class SheetPixel : unsigned char { Bed, Paper, Ink, Edge };
+
 // A sheet of white paper on a scanner bed, as a scan sees it: the sheet
 // covers about `coverage` of the page, is turned by `degrees` about the page
 // centre and carries lines of letter-like marks, the lines alternately in
 // gray 44 and gray 60. Pixels are averaged over 4 x 4 samples, so the sheet's
-// and the marks' edges are soft. When `ink` is given, it is filled with one
-// flag per pixel (rows packed): set where the pixel is wholly ink.
+// and the marks' edges are soft. When `kinds` is given, it is filled with
+// what each pixel shows (rows packed).
 QImage sheetOnBed(int width, int height, int dpi, double degrees, double coverage, QRgb bed,
-                  std::vector<bool> *ink = nullptr);
+                  std::vector<SheetPixel> *kinds = nullptr);
 
 // Gray rising from 0 on the top row to 255 on the bottom row.
 QImage verticalGradient(int width, int height, int dpi);
