@@ -120,6 +120,9 @@ public:
     // The result page's thumbnails, kept per page while it does not change.
     ThumbnailCache thumbnails{QSize(158, 224)};
     QStringList tmpFileList;
+    // The base of the running job's page files, "<base>_<n>.rgb"; a new one
+    // for every job (newPageBase).
+    QString pageBase;
     QString scanningScannerName;
     int selectedPage = -1;
     bool previewScanning = false;
@@ -325,6 +328,11 @@ private:
     void finishSave(bool saved, const QString &fileName, const QString &time);
     // Ends the OCR run's thread and gives the result page back.
     void endOcrRun();
+    // A page file base in scan/tmp/ that no other run holds:
+    // "taliroscane_<pid>_<random>". The work folder is every user's, and a
+    // page file another user's run left there can be neither removed nor
+    // replaced.
+    QString newPageBase() const;
     // The GUI thread's part of a refresh: the device list, the scanner
     // list and the profile, then the end of the cover and the selection.
     void refreshScannerList(const std::vector<SANE_Device> &devices);

@@ -9,9 +9,11 @@
 
 #include "VuroScanSDK.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QMessageBox>
+#include <QRandomGenerator>
 
 void MainWindow::on_pb_scan_clicked()
 {
@@ -60,8 +62,8 @@ void MainWindow::scan(int)
         emit callbackWasErr(SANE_STATUS_DEVICE_BUSY);
         return;
     }
-    const int status =
-        pScanSDK->StartScan(settingInfo, toLocalstdString(installPath("scan/tmp/taliroscane")));
+    pageBase = newPageBase();
+    const int status = pScanSDK->StartScan(settingInfo, toLocalstdString(pageBase));
     if (status != SANE_STATUS_GOOD) {
         qDebug() << "ERROR=========================ERROR";
         busyState = Idle;
@@ -71,6 +73,13 @@ void MainWindow::scan(int)
     }
     qDebug() << "waiting... scan";
     pScanSDK->start();
+}
+
+QString MainWindow::newPageBase() const
+{
+    const quint32 random = QRandomGenerator::system()->generate();
+    return installPath("scan/tmp/taliroscane") +
+           QStringLiteral("_%1_%2").arg(QCoreApplication::applicationPid()).arg(random, 8, 16, QLatin1Char('0'));
 }
 
 void MainWindow::cancelScan()
@@ -123,7 +132,7 @@ void MainWindow::loadPic(QString fileName, int width, int height)
     }
 
     if (QFile::exists(fileName)) {
-        const QString kept = installPath("scan/tmp/taliroscane") + QStringLiteral("_%1_%2.rgb").arg(width).arg(height);
+        const QString kept = pageBase + QStringLiteral("_%1_%2.rgb").arg(width).arg(height);
         QFile::rename(fileName, kept);
         tmpFileList << kept;
     }
