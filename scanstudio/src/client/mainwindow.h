@@ -55,10 +55,12 @@ public:
     QString installPath(const char *relative) const;
 
     // Shared-file helpers: create a missing file empty (or a folder with its
-    // parents) and give it mode 0777, never through a symbolic link.
+    // parents) and give it mode 0777, never through a symbolic link; another
+    // user's file keeps its mode.
     static void chmodFileTo777(const QString &path);
     static void chmodDirTo777(const QString &path);
-    // Deletes the files of a folder tree, keeping folders and hidden entries.
+    // Deletes this user's files of a folder tree, keeping folders, hidden
+    // entries and other users' entries.
     static bool DelDir(const QString &path);
     // Texts that cross into the profile or the scan session, in the local
     // 8-bit encoding.
