@@ -192,6 +192,8 @@ TEST_F(WindowFixture, ClosingDuringAScanCancelsItAndClosesOnceItHasEnded)
     auto window = makeWindow();
     window->show();
     startScan(*window);
+    // The cancelled job's box comes while the wait below runs the events.
+    ModalAnswers boxes({QMessageBox::Ok});
 
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->closeRequested);
