@@ -14,6 +14,8 @@ inline constexpr mode_t kDaemonFileMode = 0644;
 // not kept. -1 when it cannot be created.
 int createFileAnew(const std::string& path, int flags = 0);
 
-// Opens the regular file at path for appending, creating it when it is
-// missing; -1 for a link, a folder or anything else that is no regular file.
+// Opens the daemon's regular file at path for appending (without O_CREAT,
+// helper::open_shared_file), creating it when it is missing and anew when
+// another user's file is there; -1 for a link, a folder or anything else
+// that is no regular file.
 int openForAppend(const std::string& path);

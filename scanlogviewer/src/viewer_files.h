@@ -14,8 +14,9 @@ enum class Opened { Ok, Missing, Failed };
 Opened openForReading(const QString &path, QFile &file);
 
 // Opens the regular file at `path` write-only in text mode and truncates it.
-// A missing file is created (mode 0666 before the umask) only when `create`;
-// otherwise the result is Missing and nothing is made.
+// A missing file is created only when `create`, with mode 0777 and opened as
+// helper::open_shared_file does it; otherwise the result is Missing and
+// nothing is made.
 Opened openTruncated(const QString &path, bool create, QFile &file);
 
 }  // namespace viewer_files

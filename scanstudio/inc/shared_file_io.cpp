@@ -89,6 +89,22 @@ int regular_or_closed(int fd)
     return fd;
 }
 
+// A new file may appear and go again between the two opens of a shared file.
+constexpr int kSharedOpenAttempts = 8;
+
+// Keeps `fd` when it is a regular file with this one name, truncated when
+// `truncate` asks; otherwise closes it and gives -1.
+int checked_shared_file(int fd, bool truncate)
+{
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || (truncate && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int open_regular_file(const std::string& path)
@@ -105,6 +121,49 @@ int open_regular_for_append(const std::string& path)
 {
     return regular_or_closed(
         open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+}
+
+int open_shared_file(const std::string& path, int flags, mode_t mode)
+{
+    const int open_flags = (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < kSharedOpenAttempts; ++attempt) {
+        int fd = open(path.c_str(), open_flags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = open(path.c_str(), open_flags | O_CREAT | O_EXCL, mode);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd >= 0 && fchmod(fd, mode) != 0) {
+                close(fd);
+                return -1;
+            }
+        }
+        if (fd < 0)
+            return -1;
+        return checked_shared_file(fd, (flags & O_TRUNC) != 0);
+    }
+    return -1;
+}
+
+bool is_other_users_file(const std::string& path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid != geteuid();
+}
+
+bool write_in_place(const std::string& path, std::string_view content, Durability durability)
+{
+    const int opened = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
+        return false;
+    const int fd = checked_shared_file(opened, true);
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, content.data(), content.size());
+    if (ok && durability == Durability::synced)
+        ok = fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = false;
+    return ok;
 }
 
 }  // namespace helper

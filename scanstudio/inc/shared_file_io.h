@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 // Files in folders that other users of the machine may write: a name there
 // may hold a link or a pipe by the time it is opened.
 namespace helper {
@@ -42,5 +44,29 @@ int open_regular_file_at(int folder, const std::string& name);
 // umask) when missing, when it is a regular file: a link at the name is not
 // followed, and a pipe there can not hold the open. The descriptor, or -1.
 int open_regular_for_append(const std::string& path);
+
+// Opens a file that several users share, at a name in a folder every user
+// may write, with `flags` (O_TRUNC applies once the file is checked;
+// O_NOFOLLOW and O_CLOEXEC are added). A file that is there is opened
+// without O_CREAT: with fs.protected_regular the kernel refuses an O_CREAT
+// open of another user's file in a sticky folder, root's included. A missing
+// file is created with O_EXCL and given `mode` on its descriptor, whatever
+// the umask; when another process makes it first, that file is opened. A
+// link at the name, anything but a regular file, and a file with another
+// name besides are refused. The descriptor, or -1.
+int open_shared_file(const std::string& path, int flags, mode_t mode);
+
+// True when a regular file of another user than the effective one is at the
+// name (a link is not followed). In a sticky folder such a file can be
+// neither replaced nor removed.
+bool is_other_users_file(const std::string& path);
+
+// Writes `content` over the regular file at `path` where it stands: opened
+// for writing without following a link or blocking, never created, then
+// truncated and written. For a file in a sticky folder that belongs to
+// another user, which `replace_file` cannot rename over. `synced` flushes it
+// to the disk. False when the file cannot be opened as `open_shared_file`
+// checks it or a step fails; a failed write may leave it cut short.
+bool write_in_place(const std::string& path, std::string_view content, Durability durability);
 
 }  // namespace helper

@@ -1,6 +1,7 @@
 #include "VuroScanSDK.h"
 
 #include "BackendEntryPoints.h"
+#include "BackendObject.h"
 #include "ScanBackendOptions.h"
 
 #include <taliro/install_root.h>
@@ -76,7 +77,7 @@ std::string VuroScanSDK::defaultBackendPath()
 int VuroScanSDK::InitContext(const std::string &backendPath)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    m_library = dlopen(backendPath.c_str(), RTLD_NOW);
+    m_library = loadBackendObject(backendPath);
     if (!m_library) {
         std::fprintf(stderr, "dlopen err\n");
         return SANE_STATUS_IO_ERROR;

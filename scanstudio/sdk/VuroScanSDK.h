@@ -29,7 +29,8 @@ public:
     static std::string defaultBackendPath();
 
     // Loads and binds the backend, then initialises it; 9 when it cannot be
-    // loaded or an entry point is missing.
+    // loaded (loadBackendObject: also when it is not root's, or the install
+    // root owner's, or others may write it) or an entry point is missing.
     int InitContext(const std::string &backendPath = defaultBackendPath());
     // Appends the backend's devices to `out`. Their strings are the session's
     // own copies and stay valid for the life of the session.

@@ -311,6 +311,18 @@ block 1 5
     EXPECT_TRUE(client.checkpoint());
     EXPECT_EQ(modeOf(kInfoLog), S_IFREG | 0644);
     EXPECT_NE(infoLog().find("recv scanCommandType 2\n"), std::string::npos);
+
+    // Another user's file put in the log's place is none of the daemon's:
+    // the next line makes the log anew instead of writing into it.
+    ASSERT_EQ(unlink(kInfoLog.c_str()), 0);
+    writeWholeFile(kInfoLog, "someone's\n");
+    ASSERT_EQ(chown(kInfoLog.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(client.checkpoint());
+    struct stat info {};
+    ASSERT_EQ(lstat(kInfoLog.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode, S_IFREG | 0644);
+    EXPECT_EQ(infoLog().rfind("someone's", 0), std::string::npos) << infoLog();
 }
 
 TEST_F(DaemonTest, LogsStayBoundedWhileTwoProcessesWriteAcrossARotation)

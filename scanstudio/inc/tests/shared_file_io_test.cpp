@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,13 @@ struct Planted {
     const char* what;
     std::function<void(const testsupport::TempFolder&, const std::string&)> plant;
 };
+
+struct stat status_of(const std::string& path)
+{
+    struct stat info{};
+    lstat(path.c_str(), &info);
+    return info;
+}
 
 const Planted kPlanted[] = {
     {"symbolic link", [](const testsupport::TempFolder& dir, const std::string& name) {
@@ -133,6 +141,74 @@ TEST(OpenRegularFile, OpensOnlyAFileAtTheName)
     EXPECT_STREQ(text, "text");
     close(fd);
     EXPECT_EQ(helper::open_regular_file(dir.file("missing")), -1);
+}
+
+TEST(OpenSharedFile, MakesAMissingFileWithItsModeAndOpensAnExistingOneAsItIs)
+{
+    testsupport::TempFolder dir;
+    const mode_t mask = umask(077);
+    const int made = helper::open_shared_file(dir.file("made"), O_WRONLY | O_APPEND, 0777);
+    umask(mask);
+    ASSERT_GE(made, 0);
+    EXPECT_EQ(write(made, "a", 1), 1);
+    close(made);
+    EXPECT_EQ(status_of(dir.file("made")).st_mode & 07777, 0777u) << "the umask does not narrow it";
+
+    dir.write("there", "old text");
+    ASSERT_EQ(chmod(dir.file("there").c_str(), 0640), 0);
+    int fd = helper::open_shared_file(dir.file("there"), O_WRONLY | O_APPEND, 0777);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "+", 1), 1);
+    close(fd);
+    EXPECT_EQ(dir.read("there"), "old text+");
+    EXPECT_EQ(status_of(dir.file("there")).st_mode & 07777, 0640u);
+
+    fd = helper::open_shared_file(dir.file("there"), O_WRONLY | O_TRUNC, 0777);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(dir.read("there"), "");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"made", "there"}));
+}
+
+// Nothing planted at the name is opened, followed or cut short.
+TEST(OpenSharedFile, RefusesAnythingButAFileOfItsOwnName)
+{
+    for (const Planted& p : kPlanted) {
+        SCOPED_TRACE(p.what);
+        testsupport::TempFolder dir;
+        dir.write("victim", "victim's own");
+        ASSERT_EQ(chmod(dir.file("victim").c_str(), 0600), 0);
+        p.plant(dir, dir.file("work"));
+        EXPECT_EQ(helper::open_shared_file(dir.file("work"), O_WRONLY | O_TRUNC | O_NONBLOCK, 0777), -1);
+        EXPECT_EQ(dir.read("victim"), "victim's own");
+        EXPECT_EQ(status_of(dir.file("victim")).st_mode & 07777, 0600u);
+        EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+    }
+}
+
+TEST(WriteInPlace, WritesTheFileWhereItStandsAndMakesNone)
+{
+    testsupport::TempFolder dir;
+    dir.write("conf", "an older and longer text");
+    ASSERT_EQ(chmod(dir.file("conf").c_str(), 0640), 0);
+    const ino_t inode = status_of(dir.file("conf")).st_ino;
+    ASSERT_TRUE(helper::write_in_place(dir.file("conf"), "new", helper::Durability::synced));
+    EXPECT_EQ(dir.read("conf"), "new");
+    EXPECT_EQ(status_of(dir.file("conf")).st_ino, inode);
+    EXPECT_EQ(status_of(dir.file("conf")).st_mode & 07777, 0640u);
+
+    EXPECT_FALSE(helper::write_in_place(dir.file("missing"), "new", helper::Durability::unsynced));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"conf"});
+
+    for (const Planted& p : kPlanted) {
+        SCOPED_TRACE(p.what);
+        testsupport::TempFolder planted;
+        planted.write("victim", "victim's own");
+        p.plant(planted, planted.file("work"));
+        EXPECT_FALSE(helper::write_in_place(planted.file("work"), "new", helper::Durability::unsynced));
+        EXPECT_EQ(planted.read("victim"), "victim's own");
+        EXPECT_FALSE(fs::exists(planted.file("nowhere")));
+    }
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ public:
     QString installPath(const char *relative) const;
 
     // Shared-file helper: create a missing file empty and give it mode 0777,
-    // never through a symbolic link.
+    // never through a symbolic link; another user's file keeps its mode.
     static void chmodFileTo777(const QString &path);
-    // Deletes the files of a folder tree, keeping folders and hidden entries.
+    // Deletes this user's files of a folder tree, keeping folders, hidden
+    // entries and other users' entries.
     static bool DelDir(const QString &path);
     // Texts that cross into the profile or the scan session, in the local
     // 8-bit encoding.
@@ -119,6 +120,9 @@ public:
     // The result page's thumbnails, kept per page while it does not change.
     ThumbnailCache thumbnails{QSize(158, 224)};
     QStringList tmpFileList;
+    // The base of the running job's page files, "<base>_<n>.rgb"; a new one
+    // for every job (newPageBase).
+    QString pageBase;
     QString scanningScannerName;
     int selectedPage = -1;
     bool previewScanning = false;
@@ -195,9 +199,6 @@ public slots:
     void scanFinishedslot();
     // Starts one job with the current scan request.
     void scan(int = 0);
-    // The base of the session's page file names ("<base>_<n>.rgb") and of
-    // the kept pages' names.
-    QString pageFileBase() const;
     // Rebuilds the result page's strip of thumbnails from the page list and
     // selects the selected page's tile (the last one when none is).
     void showScanResultSlot();
@@ -331,6 +332,11 @@ private:
     void finishSave(bool saved, const QString &fileName, const QString &time);
     // Ends the OCR run's thread and gives the result page back.
     void endOcrRun();
+    // A page file base in scan/tmp/ that no other run holds:
+    // "taliroscane_<pid>_<random>". The work folder is every user's, and a
+    // page file another user's run left there can be neither removed nor
+    // replaced.
+    QString newPageBase() const;
     // The GUI thread's part of a refresh: the device list, the scanner
     // list and the profile, then the end of the cover and the selection.
     void refreshScannerList(const std::vector<SANE_Device> &devices);

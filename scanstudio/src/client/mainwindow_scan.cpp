@@ -9,9 +9,11 @@
 
 #include "VuroScanSDK.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QMessageBox>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -63,7 +65,8 @@ void MainWindow::scan(int)
         emit callbackWasErr(SANE_STATUS_DEVICE_BUSY);
         return;
     }
-    const int status = pScanSDK->StartScan(settingInfo, toLocalstdString(pageFileBase()));
+    pageBase = newPageBase();
+    const int status = pScanSDK->StartScan(settingInfo, toLocalstdString(pageBase));
     if (status != SANE_STATUS_GOOD) {
         qDebug() << "ERROR=========================ERROR";
         busyState = Idle;
@@ -75,9 +78,11 @@ void MainWindow::scan(int)
     pScanSDK->start();
 }
 
-QString MainWindow::pageFileBase() const
+QString MainWindow::newPageBase() const
 {
-    return installPath("scan/tmp/taliroscane");
+    const quint32 random = QRandomGenerator::system()->generate();
+    return installPath("scan/tmp/taliroscane") +
+           QStringLiteral("_%1_%2").arg(QCoreApplication::applicationPid()).arg(random, 8, 16, QLatin1Char('0'));
 }
 
 void MainWindow::cancelScan()
@@ -132,7 +137,7 @@ void MainWindow::loadPic(QString fileName, int width, int height)
     // A page file still there is kept under a name of its size: a plain
     // rename that never copies and never replaces what stands at that name.
     // When it fails, the file goes with the work folder's files at the end.
-    const QString kept = pageFileBase() + QStringLiteral("_%1_%2.rgb").arg(width).arg(height);
+    const QString kept = pageBase + QStringLiteral("_%1_%2.rgb").arg(width).arg(height);
     if (renameat2(AT_FDCWD, QFile::encodeName(fileName).constData(), AT_FDCWD, QFile::encodeName(kept).constData(),
                   RENAME_NOREPLACE) == 0)
         tmpFileList << kept;

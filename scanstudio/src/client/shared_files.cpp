@@ -1,5 +1,6 @@
 #include "shared_files.h"
 
+#include "shared_file_io.h"
 #include "single_instance.h"
 
 #include <QFile>
@@ -12,16 +13,19 @@
 namespace shared_files {
 namespace {
 
-void setModeOnDescriptor(int fd, bool (*kindOk)(mode_t))
+// Changes the mode where this user may: another user's entry keeps its own.
+void setModeOnDescriptor(int fd, bool (*kindOk)(const struct stat &))
 {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && kindOk(st.st_mode))
+    if (fstat(fd, &st) == 0 && kindOk(st))
         fchmod(fd, 0777);
 }
 
-bool isRegular(mode_t mode) { return S_ISREG(mode); }
+// A hard link to a file elsewhere is no file of the shared folder's.
+bool isRegular(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
-// Deletes the files below the open folder `dirFd`, which it closes.
+// Deletes this user's files below the open folder `dirFd`, which it closes;
+// other users' entries, and what lies below their folders, stay.
 void deleteFilesIn(int dirFd)
 {
     DIR *dir = fdopendir(dirFd);
@@ -34,7 +38,7 @@ void deleteFilesIn(int dirFd)
         if (name[0] == '.')
             continue;  // ".", ".." and hidden entries stay
         struct stat st {};
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid())
             continue;
         if (S_ISDIR(st.st_mode)) {
             const int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -50,12 +54,14 @@ void deleteFilesIn(int dirFd)
     closedir(dir);
 }
 
-// Gives the regular file `name` mode 0777; `createFlag` is O_CREAT or 0.
-void shareFileAt(const QByteArray &name, int createFlag)
+// Gives the regular file `name` mode 0777, creating it when `create` asks.
+void shareFileAt(const QByteArray &name, bool create)
 {
     // Read-only and non-blocking: enough for fchmod, and a planted fifo
     // cannot hold the start-up.
-    const int fd = open(name.constData(), O_RDONLY | createFlag | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int flags = O_RDONLY | O_NONBLOCK;
+    const int fd = create ? helper::open_shared_file(name.toStdString(), flags, 0777)
+                          : open(name.constData(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     setModeOnDescriptor(fd, isRegular);
@@ -82,18 +88,17 @@ void makeSharedFile(const QString &path)
         setModeOnDescriptor(held, isRegular);
         return;
     }
-    shareFileAt(name, O_CREAT);
+    shareFileAt(name, true);
 }
 
 void shareExistingFile(const QString &path)
 {
-    shareFileAt(QFile::encodeName(path), 0);
+    shareFileAt(QFile::encodeName(path), false);
 }
 
 int openForAppend(const QString &path)
 {
-    return open(QFile::encodeName(path).constData(),
-                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    return helper::open_shared_file(QFile::encodeName(path).toStdString(), O_WRONLY | O_APPEND | O_NONBLOCK, 0777);
 }
 
 bool deleteFilesBelow(const QString &path)

@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "shared_file_io.h"
+
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -34,8 +36,9 @@ int lockfile(int fd)
 
 int already_running(const char *path)
 {
-    // A link planted at the lock's name is a failed open, never followed.
-    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A link planted at the lock's name is a failed open, never followed. A
+    // new lock file is open to every user's programs at once.
+    const int fd = helper::open_shared_file(path, O_RDWR, 0777);
     if (fd < 0) {
         syslog(LOG_ERR, "can't open %s: %m\n", path);
         exit(1);

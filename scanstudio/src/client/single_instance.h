@@ -9,9 +9,10 @@ int lockfile(int fd);
 
 // 0 when this process now holds the lock on `path` (its pid and a zero byte
 // written there); 1 when another process holds it, after the system log line
-// "file: <path> already locked". Any other failure (the file cannot be opened,
-// a symbolic link at `path` included, or cannot be locked) is logged and ends
-// the process with status 1. The descriptor stays open for the life of the
+// "file: <path> already locked". A missing file is created with mode 0777,
+// an existing one opened as it is (helper::open_shared_file). Any other
+// failure (the file cannot be opened, a symbolic link at `path` included, or
+// cannot be locked) is logged and ends the process with status 1. The descriptor stays open for the life of the
 // process: closing any descriptor of the file would drop the lock.
 int already_running(const char *path);
 

@@ -115,6 +115,10 @@ bool profile::save(const char* path) const
     if (text.size() > profile_text::kMaxFileSize)
         return false;
     helper::create_directory(folder);
+    // In the shared scan folder another user's file can be neither replaced
+    // nor removed: it is written where it stands.
+    if (helper::is_other_users_file(file))
+        return helper::write_in_place(file, text, helper::Durability::synced);
     // Shared between users: a new profile gets the usual mode, a replaced one keeps its own.
     return helper::replace_file(file, text, 0666, helper::OldMode::kept, helper::Durability::synced);
 }

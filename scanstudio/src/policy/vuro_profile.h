@@ -26,8 +26,8 @@ public:
 
     // Rebuilds the profile from the file. False, with the profile unchanged,
     // for a missing, empty, oversized or unparsable file or one that holds no
-    // JSON object. A file older than the current version is deleted and
-    // leaves the profile empty. Only the newest kMaxScanners scanners and
+    // JSON object. A file older than the current version is deleted (one
+    // that cannot be removed stays) and leaves the profile empty. Only the newest kMaxScanners scanners and
     // kMaxPresetsPerScanner presets of each are kept.
     bool load(const char* path);
     // Rebuilds the profile from a parsed object; true.
@@ -35,6 +35,8 @@ public:
     // Writes the file through a temporary file in the same folder, keeping
     // the old file's mode; false when it cannot be written completely, or
     // when its text is longer than a load accepts (the old file then stays).
+    // Another user's file, which the shared scan folder keeps from being
+    // replaced, is written where it stands instead.
     bool save(const char* path) const;
     Json::Value to_value() const;
 

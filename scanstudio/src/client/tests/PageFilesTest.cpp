@@ -165,11 +165,13 @@ TEST_F(PageFiles, WhatStandsAtThePageNameInsteadOfTheScanIsNotReadAndHoldsNothin
 TEST_F(PageFiles, APageIsKeptByARenameThatNeverCopiesThroughALink)
 {
     auto window = makeReadyWindow();
-    const std::string kept = QFile::encodeName(window->pageFileBase()).toStdString() + "_40_60.rgb";
     const std::string target = path("target");
-    ASSERT_EQ(symlink(target.c_str(), kept.c_str()), 0);
+    std::string kept;
     bool planted = false;
-    afterPageRemoved([&planted](const std::string &page) {
+    afterPageRemoved([&](const std::string &page) {
+        // The kept name shares the job's base with the page: "<base>_<n>.rgb".
+        kept = page.substr(0, page.rfind('_')) + "_40_60.rgb";
+        ASSERT_EQ(symlink(target.c_str(), kept.c_str()), 0);
         testsupport::writeText(page, "another user's page");
         if (geteuid() == 0) {
             ASSERT_EQ(chown(page.c_str(), kNobody, kNobody), 0);

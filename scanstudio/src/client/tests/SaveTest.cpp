@@ -9,17 +9,16 @@
 #include "ModalAnswer.h"
 #include "ui_mainwindow.h"
 
+#include <other_user.h>
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QTextCodec>
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -578,10 +577,6 @@ protected:
     void SetUp() override
     {
         Save::SetUp();
-        if (geteuid() == 0) {
-            fs::remove(path("scan/sane-taliro-q804.so"));
-            fs::copy_file(STANDIN_BACKEND, path("scan/sane-taliro-q804.so"));
-        }
         fs::create_directories(path("readonly"));
         fs::permissions(path("readonly"), fs::perms::owner_read | fs::perms::owner_exec);
     }
@@ -604,22 +599,7 @@ protected:
         ASSERT_EQ(lchown(m_dir.path().c_str(), uid, gid), 0);
         for (const fs::directory_entry &entry : fs::recursive_directory_iterator(m_dir.path()))
             ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
-
-        // The child writes its own results; nothing buffered here is written twice.
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0)
-                body();
-            else
-                ADD_FAILURE() << "could not become nobody";
-            std::fflush(nullptr);
-            _exit(HasFailure() ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case failed as nobody (see above)";
+        testsupport::runAs("nobody", body);
     }
 };
 

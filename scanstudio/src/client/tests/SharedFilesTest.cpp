@@ -47,6 +47,19 @@ TEST(SharedFiles, MissingFileIsCreatedEmptyAndExistingKeepsItsContent)
     EXPECT_EQ(modeOf(dir.file("scan App.conf")), 0777u);
 }
 
+// The scan log made by its first append is open to every user's programs
+// at once, whatever the umask.
+TEST(SharedFiles, AppendMakesAMissingFileOpenToAll)
+{
+    TempFolder dir;
+    const mode_t old = umask(022);
+    const int fd = shared_files::openForAppend(q(dir.file("scanAppLog.log")));
+    umask(old);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(modeOf(dir.file("scanAppLog.log")), 0777u);
+}
+
 TEST(SharedFiles, LinksAndOtherKindsAreLeftAlone)
 {
     TempFolder dir;
@@ -55,8 +68,9 @@ TEST(SharedFiles, LinksAndOtherKindsAreLeftAlone)
     symlink(dir.file("target").c_str(), dir.file("auth").c_str());
     symlink(dir.file("created-through-link").c_str(), dir.file("scanAppLog.log").c_str());
     mkfifo(dir.file("fifo").c_str(), 0600);
+    link(dir.file("target").c_str(), dir.file("scanApp.conf").c_str());
 
-    for (const char *name : {"auth", "scanAppLog.log", "fifo"})
+    for (const char *name : {"auth", "scanAppLog.log", "fifo", "scanApp.conf"})
         shared_files::makeSharedFile(q(dir.file(name)));
 
     EXPECT_EQ(dir.read("target"), "secret");
@@ -65,6 +79,7 @@ TEST(SharedFiles, LinksAndOtherKindsAreLeftAlone)
     EXPECT_EQ(modeOf(dir.file("fifo")), 0600u);
     EXPECT_EQ(shared_files::openForAppend(q(dir.file("auth"))), -1);
     EXPECT_EQ(shared_files::openForAppend(q(dir.file("scanAppLog.log"))), -1);
+    EXPECT_EQ(shared_files::openForAppend(q(dir.file("scanApp.conf"))), -1);
     EXPECT_FALSE(fs::exists(dir.file("created-through-link")));
 }
 
@@ -97,6 +112,25 @@ TEST(SharedFiles, WorkFolderLosesItsFilesButNotItsTreeHiddenEntriesOrLinkedFolde
     EXPECT_EQ(outside.read("precious"), "x");
     EXPECT_FALSE(fs::is_symlink(tmp + "/file-link"));
     EXPECT_FALSE(fs::is_symlink(tmp + "/dangling"));
+}
+
+// Root empties the work folder of its own entries only.
+TEST(SharedFiles, OtherUsersEntriesInTheWorkFolderStay)
+{
+    TempFolder dir;
+    const std::string tmp = dir.file("tmp");
+    fs::create_directories(tmp + "/private");
+    testsupport::writeText(tmp + "/taliroscane_1.rgb", "own page");
+    testsupport::writeText(tmp + "/taliroscane_2.rgb", "another user's page");
+    testsupport::writeText(tmp + "/private/work", "another user's work file");
+    for (const std::string name : {"/taliroscane_2.rgb", "/private", "/private/work"})
+        ASSERT_EQ(lchown((tmp + name).c_str(), 65534, 65534), 0) << name;
+
+    EXPECT_TRUE(shared_files::deleteFilesBelow(q(tmp)));
+
+    EXPECT_FALSE(fs::exists(tmp + "/taliroscane_1.rgb"));
+    EXPECT_EQ(testsupport::readText(tmp + "/taliroscane_2.rgb"), "another user's page");
+    EXPECT_EQ(testsupport::readText(tmp + "/private/work"), "another user's work file");
 }
 
 TEST(SharedFiles, WorkFolderThatIsALinkOrNoFolderDeletesNothing)

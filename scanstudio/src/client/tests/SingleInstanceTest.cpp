@@ -5,11 +5,13 @@
 #include "shared_files.h"
 #include "single_instance.h"
 
+#include <other_user.h>
 #include <temp_folder.h>
 
 #include <QString>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,7 +107,8 @@ TEST(SingleInstance, HolderWritesItsPidAndASecondStartIsRefused)
     EXPECT_EQ(dir.read("talirodaemon.pid"), pidText(next.pid()));
 }
 
-TEST(SingleInstance, NewLockFileIsCreatedWithMode0644)
+// Another user's program must be able to open the lock the first start made.
+TEST(SingleInstance, NewLockFileIsOpenToEveryUserAtOnce)
 {
     TempFolder dir;
     const mode_t old = umask(022);
@@ -114,7 +117,27 @@ TEST(SingleInstance, NewLockFileIsCreatedWithMode0644)
     ASSERT_EQ(holder.result(), 0);
     struct stat st {};
     ASSERT_EQ(stat(dir.file("taliroLogDaemon.pid").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+}
+
+// In the shared scan folder (sticky, open to all) the lock file one user's
+// start made is taken by the next user's start once the first has ended.
+TEST(SingleInstance, LockFileOneUserMadeIsTakenByTheNext)
+{
+    TempFolder dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    const std::string path = dir.file("taliroLogDaemon.pid");
+    for (const char *user : {"daemon", "bin"}) {
+        SCOPED_TRACE(user);
+        testsupport::runAs(user, [&] {
+            const mode_t old = umask(022);
+            EXPECT_EQ(already_running(path.c_str()), 0);
+            umask(old);
+        });
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getpwnam("daemon")->pw_uid) << "the first user's file, opened by the second";
 }
 
 TEST(SingleInstance, ModeChangeThroughTheLockKeepsTheLock)

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 void WindowFixture::SetUp()
 {
     fs::create_directories(path("scan/tmp"));
-    fs::create_symlink(STANDIN_BACKEND, path("scan/sane-taliro-q804.so"));
+    // A copy: the window loads no backend object through a link.
+    fs::copy_file(STANDIN_BACKEND, path("scan/sane-taliro-q804.so"));
     script({});
 }
 

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
 
     testsupport::TempFolder root;
     std::filesystem::create_directories(root.file("scan/tmp"));
-    std::filesystem::create_symlink(STANDIN_BACKEND, root.file("scan/sane-taliro-q804.so"));
+    std::filesystem::copy_file(STANDIN_BACKEND, root.file("scan/sane-taliro-q804.so"));
     std::filesystem::create_directories(root.file("cfg"));
     root.write("cfg/printerlist.ini", "");
 

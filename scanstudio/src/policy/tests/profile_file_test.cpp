@@ -1,6 +1,7 @@
 // Loading and saving scanApp.conf: the stored text, the version rule, load
 // failures and the way the file is replaced.
 #include "libpolicy.h"
+#include "other_user.h"
 #include "profile_text.h"
 #include "temp_folder.h"
 #include "utils.h"
@@ -392,6 +393,37 @@ TEST(ProfileSave, NewFileGetsTheUsualModeAndItsFolders)
     ASSERT_TRUE(ok);
     EXPECT_EQ(mode_of(file), 0644u);
     EXPECT_TRUE(fs::is_directory(dir.file("root/scan")));
+}
+
+// The shared scan folder is sticky: another user's file there (root's, as
+// the install makes it) can be neither removed nor replaced.
+TEST(ProfileSave, AnotherUsersFileInAStickyFolderIsWrittenWhereItStands)
+{
+    testsupport::TempFolder dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    const std::string file = dir.file("scanApp.conf");
+    testsupport::writeText(file, "{\"version\":\"0.9\",\"scanners\":[{\"name\":\"S\"}]}");
+    ASSERT_EQ(chmod(file.c_str(), 0777), 0);
+    const ino_t old_inode = inode_of(file);
+
+    testsupport::runAs("nobody", [&] {
+        vuro::profile prof(file);
+        // Too old: the delete fails and the defaults load.
+        EXPECT_TRUE(prof.load(nullptr));
+        EXPECT_TRUE(prof.scanners.empty());
+        EXPECT_TRUE(fs::exists(file));
+        bool existed = true;
+        prof.add_scanner("T", existed);
+        EXPECT_TRUE(prof.save(nullptr));
+    });
+
+    EXPECT_EQ(inode_of(file), old_inode);
+    EXPECT_EQ(mode_of(file), 0777u);
+    EXPECT_EQ(entries_in(dir.path()), 1u) << "no temporary left";
+    vuro::profile saved(file);
+    ASSERT_TRUE(saved.load(nullptr));
+    ASSERT_EQ(saved.scanners.size(), 1u);
+    EXPECT_EQ(saved.scanners[0]->name, "T");
 }
 
 TEST(ProfileSave, WriteErrorIsReportedAndTheOldFileStays)
