@@ -507,6 +507,7 @@ TEST_F(NetworkScanTest, EachStartEndsTheConnectionsEarlierJobSoAtMostOneDataProc
             const size_t running = childrenOf(connection).size();
             if (running > most)
                 most = running;
+            std::this_thread::yield();
         }
     });
     constexpr int kStarts = 30;
