@@ -1,6 +1,7 @@
 #include "udp_exchange.h"
 
 #include "command_frame.h"
+#include "udp_receive.h"
 #include "udp_socket.h"
 
 #include <QRegularExpression>
@@ -8,7 +9,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 bool IsIPValid(const QString& address)
 {
@@ -39,10 +39,8 @@ int UDPSendRecvData(const QString& address, const unsigned char* frame, int fram
     if (sent != frameLength)
         return UDP_SEND_FAILED;
 
-    timeval timeout{};
-    timeout.tv_sec = kUdpReceiveTimeoutSeconds;
-    if (setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
-        return UDP_TIMEOUT_NOT_SET;
-    received = static_cast<int>(recv(socket.fd(), reply, static_cast<std::size_t>(capacity), 0));
+    const ssize_t got = ReceiveFromPrinter(socket.fd(), destination.sin_addr, reply,
+                                           static_cast<std::size_t>(capacity), kUdpReceiveTimeoutSeconds * 1000);
+    received = static_cast<int>(got);
     return UDP_OK;
 }

@@ -7,11 +7,10 @@
 
 // Results of an exchange.
 enum UdpExchangeResult {
-    UDP_OK = 0,                 // datagram sent and the receive call made
+    UDP_OK = 0,                 // datagram sent and the reply awaited
     UDP_BAD_ADDRESS = -1,       // not a dotted IPv4 address
     UDP_NO_SOCKET = -2,
     UDP_SEND_FAILED = -3,       // the datagram did not go out whole
-    UDP_TIMEOUT_NOT_SET = -4,   // the receive time-out could not be set
 };
 
 inline constexpr int kUdpReceiveTimeoutSeconds = 2;
@@ -20,10 +19,12 @@ inline constexpr int kUdpReceiveTimeoutSeconds = 2;
 // each of at most three digits.
 bool IsIPValid(const QString& address);
 
-// Sends `frame` in one datagram to port 9300 of `address` and receives one
-// datagram into `reply` (up to `capacity` bytes) within 2 s. `received` is
-// the receive call's result: the byte count, or -1 when nothing came. An
-// address that passes IsIPValid but that the system's parser refuses (a part
-// written with a leading zero) gives UDP_BAD_ADDRESS and sends nothing.
+// Sends `frame` in one datagram to port 9300 of `address` and receives the
+// first datagram from that address (any source port) into `reply` (up to
+// `capacity` bytes) within 2 s; datagrams from anyone else are dropped and
+// the wait goes on. `received` is the byte count, or -1 when the printer did
+// not answer. An address that passes IsIPValid but that the system's parser
+// refuses (a part written with a leading zero) gives UDP_BAD_ADDRESS and
+// sends nothing.
 int UDPSendRecvData(const QString& address, const unsigned char* frame, int frameLength, unsigned char* reply,
                     int capacity, int& received);

@@ -1,13 +1,19 @@
-// The address check and the UDP exchange against the simulated printer on a
-// loopback address of a private network namespace.
+// The address check and the UDP exchange against the simulated printer and
+// scripted senders on loopback addresses of a private network namespace.
 
+#include "command_frame.h"
 #include "net_reply_builder.h"
 #include "sim_printer.h"
 #include "udp_exchange.h"
+#include "udp_peer.h"
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+
 #include <chrono>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -29,6 +35,23 @@ Exchange RunExchange(const QString& address, const Bytes& frame = kCleaning)
     const int result =
         UDPSendRecvData(address, frame.data(), static_cast<int>(frame.size()), reply, sizeof reply, received);
     return {result, received, Bytes(reply, reply + std::max(received, 0))};
+}
+
+struct TimedExchange {
+    Exchange exchange;
+    long long elapsedMs;
+};
+
+// The exchange with the printer at 127.0.0.2, in a thread of its own while
+// the test plays the printer and the other senders.
+std::future<TimedExchange> StartExchange()
+{
+    return std::async(std::launch::async, [] {
+        const auto start = std::chrono::steady_clock::now();
+        const Exchange exchange = RunExchange(QStringLiteral("127.0.0.2"));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return TimedExchange{exchange, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()};
+    });
 }
 
 TEST(IsIPValid, MatchesTheWholeTextOnly)
@@ -95,6 +118,69 @@ TEST(UdpExchange, TakesOneAnswerOrReportsNoneAfterTwoSeconds)
     ASSERT_TRUE(printer.waitForLine("#2 silent"));
     for (const testbed::SimFrame& frame : printer.frames())
         EXPECT_EQ(frame.header, "ok");
+}
+
+TEST(UdpExchange, TakesTheReplyFromThePrintersAddressOnly)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> othersFirst;  // addresses that answer before the printer
+        bool printerAnswersFromPort9300;        // else from a port of its choosing
+    };
+    const Case cases[] = {
+        {"another sender first", {"127.0.0.3"}, true},
+        {"two others first, the printer from another port", {"127.0.0.3", "127.0.0.4"}, false},
+    };
+    const Bytes answer = Hex("A5 00 06 50 E0 2E 02 01 01");
+    const Bytes forged = Hex("A5 00 08 50 E0 2E 02 00 00 00 00");
+    testbed::UdpPeer printer("127.0.0.2", command_frame::kUdpPort);
+    ASSERT_TRUE(printer.bound());
+    for (const Case& c : cases) {
+        std::future<TimedExchange> exchange = StartExchange();
+        // The exchange's socket, learnt from the frame, is told to the others.
+        sockaddr_in client{};
+        EXPECT_EQ(printer.receive(&client), kCleaning) << c.what;
+        for (const char* other : c.othersFirst) {
+            testbed::UdpPeer sender(other, 0);
+            sender.send(forged, client);
+        }
+        if (c.printerAnswersFromPort9300) {
+            printer.send(answer, client);
+        } else {
+            testbed::UdpPeer otherPort("127.0.0.2", 0);
+            otherPort.send(answer, client);
+        }
+        const Exchange got = exchange.get().exchange;
+        EXPECT_EQ(got.result, 0) << c.what;
+        EXPECT_EQ(got.received, static_cast<int>(answer.size())) << c.what;
+        EXPECT_EQ(got.reply, answer) << c.what;
+    }
+}
+
+TEST(UdpExchange, AnotherSendersDatagramsAreNoReplyAndDoNotEndTheWait)
+{
+    testbed::UdpPeer printer("127.0.0.2", command_frame::kUdpPort);
+    ASSERT_TRUE(printer.bound());
+    std::future<TimedExchange> exchange = StartExchange();
+    sockaddr_in client{};
+    ASSERT_EQ(printer.receive(&client), kCleaning);
+    // Only another sender answers, all through the wait and for five times its
+    // length at most.
+    testbed::UdpPeer other("127.0.0.3", 0);
+    constexpr int kPauseMs = 100;
+    constexpr int kWaitMs = kUdpReceiveTimeoutSeconds * 1000;
+    int sent = 0;
+    do {
+        other.send(Hex("A5 00 06 50 E0 2E 02 01 01"), client);
+        ++sent;
+    } while (exchange.wait_for(std::chrono::milliseconds(kPauseMs)) != std::future_status::ready
+             && sent < 5 * kWaitMs / kPauseMs);
+    ASSERT_EQ(exchange.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "still waiting after " << sent << " datagrams";
+    const TimedExchange got = exchange.get();
+    EXPECT_EQ(got.exchange.result, 0);
+    EXPECT_EQ(got.exchange.received, -1);
+    EXPECT_GE(got.elapsedMs, kWaitMs - 100);
 }
 
 }  // namespace

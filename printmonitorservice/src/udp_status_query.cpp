@@ -1,17 +1,12 @@
 #include "udp_status_query.h"
 
 #include "command_frame.h"
+#include "udp_receive.h"
 #include "udp_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 
 namespace {
 
@@ -21,36 +16,6 @@ constexpr int kNotSent = -3;
 constexpr int kNoReply = -5;
 // A reply must be longer than its header.
 constexpr std::size_t kMinimumReply = command_frame::kHeaderSize + 1;
-
-// Waits for a datagram from `printer` until the deadline; its length, or -1.
-ssize_t ReceiveFrom(int fd, const in_addr& printer, unsigned char (&reply)[kUdpReplyCapacity])
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kUdpReplyTimeoutMs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return -1;
-        pollfd wait{fd, POLLIN, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return -1;
-        sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
-        std::memset(reply, 0, sizeof reply);
-        const ssize_t got = recvfrom(fd, reply, sizeof reply, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender),
-                                     &senderSize);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            continue;
-        if (got < 0)
-            return -1;
-        // The printer answers from a port of its choosing; only its address counts.
-        if (sender.sin_family == AF_INET && sender.sin_addr.s_addr == printer.s_addr)
-            return got;
-    }
-}
 
 }  // namespace
 
@@ -71,7 +36,7 @@ int QueryStatusUdp(const QString& address, unsigned char (&reply)[kUdpReplyCapac
                                 sizeof target);
     if (sent != static_cast<ssize_t>(query.size()))
         return kNotSent;
-    const ssize_t got = ReceiveFrom(socket.fd(), printer, reply);
+    const ssize_t got = ReceiveFromPrinter(socket.fd(), printer, reply, sizeof reply, kUdpReplyTimeoutMs);
     if (got < static_cast<ssize_t>(kMinimumReply))
         return kNoReply;
     *received = static_cast<std::size_t>(got);

@@ -2,6 +2,7 @@
 
 #include "daemon_log.h"
 #include "data_process.h"
+#include "model_list.h"
 #include "page_files.h"
 #include "quit_signal.h"
 #include "scan_job.h"
@@ -12,10 +13,18 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The scanner as a start or an abort hands it to the transport: the data
+// connection the client named has been dealt with here (closed when this
+// process opened it), so the transport gets none to close.
+VuroSocket withoutDataConnection(VuroSocket scanner)
+{
+    scanner.tcpFromScanner = -1;
+    return scanner;
+}
 
 class UsbBlocks : public BlockSource {
 public:
@@ -24,6 +33,7 @@ public:
     {
         return usb_.scanRecord(fd_, status, data, dataSize);
     }
+    void stopScanner() override { usb_.scanAbort(fd_); }
 
 private:
     UsbScanner& usb_;
@@ -37,6 +47,14 @@ public:
     {
         return network_.scanRecord(scanner_, status, data, dataSize);
     }
+    // The data process's copy of the data connection is closed, then the scan aborted.
+    void stopScanner() override
+    {
+        if (scanner_.tcpFromScanner >= 0)
+            close(scanner_.tcpFromScanner);
+        scanner_.tcpFromScanner = -1;
+        network_.scanAbort(withoutDataConnection(scanner_));
+    }
 
 private:
     NetworkScanner& network_;
@@ -48,15 +66,6 @@ std::string withoutTrailingSlash(std::string path)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-// The scanner as a start or an abort hands it to the transport: the data
-// connection the client named has been dealt with here (closed when this
-// process opened it), so the transport gets none to close.
-VuroSocket withoutDataConnection(VuroSocket scanner)
-{
-    scanner.tcpFromScanner = -1;
-    return scanner;
 }
 
 void copyFileName(char (&target)[kFileNameSize], const std::string& name)
@@ -171,9 +180,12 @@ void CommandServer::findDevices()
         return;
     VURO_USB_DEV devices[kMaxListedDevices];
     std::memset(devices, 0, sizeof devices);
-    const int32_t count = std::min(
-        usb_.findDevices(request.vid, request.pid, request.compareWithPID != 0, devices, kMaxListedDevices),
-        kMaxListedDevices);
+    const int32_t count =
+        isScannerVendor(request.vid)
+            ? std::min(usb_.findDevices(request.vid, request.pid, request.compareWithPID != 0, devices,
+                                        kMaxListedDevices),
+                       kMaxListedDevices)
+            : 0;
     for (int i = 0; i < count; ++i)
         ownedDevices_.insert(devices[i].fd);
     if (serverTcpSendWithRetry(clientFd_, &count, sizeof count, 0) != sizeof count) {
@@ -200,12 +212,28 @@ USBFindDevRes CommandServer::describeDevice(const VURO_USB_DEV& device)
     return record;
 }
 
+bool CommandServer::isScannerVendor(int vid)
+{
+    if (isFamilyVendor(vid))
+        return true;
+    logError("[TaliroScanSDK] vid 0x%04x is no scanner of this family, none listed\n", static_cast<unsigned>(vid));
+    return false;
+}
+
+bool CommandServer::handedOut(int devfd)
+{
+    if (ownedDevices_.count(devfd) > 0)
+        return true;
+    logError("[TaliroScanSDK] devfd %d was not handed out on this connection\n", devfd);
+    return false;
+}
+
 void CommandServer::openDevice()
 {
     USBCommonReq request;
     if (!receiveRequest(request, "[TaliroScanSDK] recv OpenDevReq err\n"))
         return;
-    const int32_t result = usb_.init(request.devfd);
+    const int32_t result = handedOut(request.devfd) ? usb_.init(request.devfd) : kSaneGood;
     logInfo("[TaliroScanSDK] USB_OPEN_DEV result %d\n", result);
     sendReply(result, nullptr);
 }
@@ -227,7 +255,7 @@ void CommandServer::clearEndpoint()
     USBClearDevEpReq request;
     if (!receiveRequest(request, "[TaliroScanSDK] recv ClearDevEpReq err\n"))
         return;
-    const int32_t result = usb_.clearHalt(request.devfd, request.ep);
+    const int32_t result = handedOut(request.devfd) ? usb_.clearHalt(request.devfd, request.ep) : kSaneIoError;
     logInfo("[TaliroScanSDK] USB_CLEAR_DEV result %d\n", result);
     sendReply(result, "[TaliroScanSDK] send ClearDevEpReq result err\n");
 }
@@ -237,7 +265,8 @@ void CommandServer::resetEndpoint()
     USBResetDevEpReq request;
     if (!receiveRequest(request, "[TaliroScanSDK] recv ResetDevEpReq err\n"))
         return;
-    const int32_t result = usb_.resetEndpoint(request.devfd, request.ep);
+    const int32_t result =
+        handedOut(request.devfd) ? usb_.resetEndpoint(request.devfd, request.ep) : kSaneIoError;
     logInfo("[TaliroScanSDK] USB_RESET_DEVEP result %d\n", result);
     sendReply(result, "[TaliroScanSDK] send ResetDevEpReq result err\n");
 }
@@ -250,6 +279,7 @@ int32_t CommandServer::createDataProcess(int32_t startResult, JobKind kind, std:
     // A refused start runs no job, so a job still running stays the one that an abort ends.
     if (startResult != kSaneGood)
         return startResult;
+    endRunningJob();
     const int clientFd = clientFd_;
     if (dataProcess_.start([=] { runScanJob(kind, *blocks, clientFd, base); }))
         return startResult;
@@ -262,7 +292,7 @@ void CommandServer::startUsbScan()
     USBCommonReq request;
     if (!receiveRequest(request, "[TaliroScanSDK] recv ScanStartReq err\n"))
         return;
-    const int32_t started = usb_.scanStart(request.devfd);
+    const int32_t started = handedOut(request.devfd) ? usb_.scanStart(request.devfd) : kSaneIoError;
     const std::string base = jobBaseName(scanDir_, pid_, nextJobNumber());
     const int32_t result =
         createDataProcess(started, JobKind::Usb, std::make_shared<UsbBlocks>(usb_, request.devfd), base);
@@ -283,7 +313,7 @@ void CommandServer::abortUsbScan()
     if (!receiveRequest(request, "[TaliroScanSDK] recv ScanAbortReq err\n"))
         return;
     terminateWireString(request.fileName);
-    const int32_t result = usb_.scanAbort(request.devfd);
+    const int32_t result = handedOut(request.devfd) ? usb_.scanAbort(request.devfd) : kSaneIoError;
     dataProcess_.stop();
     deleteJobPages(request.fileName);
     sendReply(result, "[TaliroScanSDK] send ScanAbortReq result err\n");
@@ -294,7 +324,7 @@ void CommandServer::lockScanner()
     USBScanLockReq request;
     if (!receiveRequest(request, "[TaliroScanSDK] recv ScanLockReq err\n"))
         return;
-    const int32_t result = usb_.scanLock(request.devfd, request.info);
+    const int32_t result = handedOut(request.devfd) ? usb_.scanLock(request.devfd, request.info) : kSaneIoError;
     logInfo("[TaliroScanSDK] USB_SCAN_LOCK result %d\n", result);
     sendReply(result, "[TaliroScanSDK] send ScanLockReq result err\n");
 }
@@ -304,7 +334,7 @@ void CommandServer::usbDeviceCommand(int (UsbScanner::*call)(int), const char* s
     USBCommonReq request;
     if (!receiveRequest(request, shortText))
         return;
-    const int32_t result = (usb_.*call)(request.devfd);
+    const int32_t result = handedOut(request.devfd) ? (usb_.*call)(request.devfd) : kSaneIoError;
     sendReply(result, failedText);
 }
 
@@ -316,7 +346,7 @@ void CommandServer::usbAdfStatus()
     USBScanAdfStatusRes reply;
     zeroRecord(reply);
     int32_t status = 0;
-    reply.result = usb_.scanAdfStatus(request.devfd, status);
+    reply.result = handedOut(request.devfd) ? usb_.scanAdfStatus(request.devfd, status) : kSaneIoError;
     reply.st = status;
     sendReply(reply, "[TaliroScanSDK] send ScanAdfStatusRes err\n");
 }
@@ -328,7 +358,7 @@ void CommandServer::usbDeviceProperties()
         return;
     USBScanDevicePropertiesRes reply;
     zeroRecord(reply);
-    reply.result = usb_.scanDeviceProperties(request.devfd, reply.st);
+    reply.result = handedOut(request.devfd) ? usb_.scanDeviceProperties(request.devfd, reply.st) : kSaneIoError;
     sendReply(reply, "[TaliroScanSDK] send ScanDevicePropertiesRes err\n");
 }
 
@@ -352,8 +382,19 @@ void CommandServer::sendOsl()
 
 void CommandServer::closeOwnedDataConnection(int fd)
 {
-    if (ownedDataConnections_.erase(fd) > 0)
-        close(fd);
+    if (ownedDataConnections_.erase(fd) == 0)
+        return;
+    close(fd);
+    // The number may come back for a new connection.
+    if (fd == runningJobConnection_)
+        runningJobConnection_ = -1;
+}
+
+void CommandServer::endRunningJob()
+{
+    dataProcess_.stop();
+    closeOwnedDataConnection(runningJobConnection_);
+    runningJobConnection_ = -1;
 }
 
 void CommandServer::startNetworkScan()
@@ -377,6 +418,8 @@ void CommandServer::startNetworkScan()
     scanner.tcpFromScanner = dataConnection;
     const int32_t result =
         createDataProcess(started, JobKind::Network, std::make_shared<NetworkBlocks>(network_, scanner), base);
+    if (result == kSaneGood)
+        runningJobConnection_ = dataConnection;
     TCPScanStartRes reply;
     zeroRecord(reply);
     reply.result = result;
@@ -441,7 +484,9 @@ void CommandServer::reopenDevice()
     VURO_USB_DEV devices[kMaxListedDevices];
     std::memset(devices, 0, sizeof devices);
     const int count =
-        std::min(usb_.findDevices(request.vid, request.pid, true, devices, kMaxListedDevices), kMaxListedDevices);
+        isScannerVendor(request.vid)
+            ? std::min(usb_.findDevices(request.vid, request.pid, true, devices, kMaxListedDevices), kMaxListedDevices)
+            : 0;
     int match = -1;
     for (int i = 0; i < count && match < 0; ++i) {
         if (std::strcmp(describeDevice(devices[i]).SerialNumber, request.SerialNumber) == 0)
@@ -470,8 +515,7 @@ void CommandServer::deleteFile()
     if (!receiveRequest(request, "[TaliroScanSDK] recv CmdDeleteFileReq err\n"))
         return;
     terminateWireString(request.fileName);
-    struct stat info {};
     if (isPageFilePath(scanDir_, request.fileName) && access(request.fileName, F_OK) == 0 &&
-        lstat(request.fileName, &info) == 0 && S_ISREG(info.st_mode))
-        std::remove(request.fileName);
+        isDaemonsOwnFile(request.fileName))
+        unlink(request.fileName);
 }

@@ -59,6 +59,11 @@ private:
     void reopenDevice();
     void deleteFile();
 
+    // Commands 0 and 18 list only the family's devices.
+    bool isScannerVendor(int vid);
+    // Device commands act only on a descriptor that this connection was handed and has not closed.
+    bool handedOut(int devfd);
+
     int nextJobNumber();
     // Creates the job's data process when the device start gave 0. The start
     // reply's result: the start's, or 10 when the process could not be created.
@@ -66,6 +71,9 @@ private:
                               const std::string& base);
     void deleteJobPages(const char* base);
     void closeOwnedDataConnection(int fd);
+    // A connection runs one job at a time: a new one ends the one before, as
+    // an abort does (its page files stay) and closes its data connection.
+    void endRunningJob();
 
     int clientFd_;
     UsbScanner& usb_;
@@ -77,4 +85,6 @@ private:
     // Descriptors this process opened and a request may close.
     std::set<int> ownedDevices_;
     std::set<int> ownedDataConnections_;
+    // The data connection of the network job that runs, -1 when none.
+    int runningJobConnection_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "daemon_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +16,8 @@ namespace {
 
 // A rotation or a name that changes under a line is followed this often before the line is dropped.
 constexpr int kWriteAttempts = 4;
+// Room for a line naming two paths in scan/.
+constexpr size_t kMovedLineSize = 8192;
 
 struct Log {
     explicit Log(const char* fileName) : name(fileName) {}
@@ -50,26 +53,49 @@ bool namesThisFile(const std::string& path, int fd, off_t& size)
     return own.st_ino == named.st_ino && own.st_dev == named.st_dev;
 }
 
+// Says in the log just opened what stood at one of its names and where it went.
+void noteMovedAside(const Log& log, const std::string& name, const std::string& movedAside)
+{
+    if (log.fd < 0 || movedAside.empty())
+        return;
+    char line[kMovedLineSize];
+    const int length = std::snprintf(line, sizeof line, "[TaliroScanSDK] moved %s aside to %s\n", name.c_str(),
+                                     movedAside.c_str());
+    if (length > 0) {
+        [[maybe_unused]] const ssize_t written =
+            write(log.fd, line, std::min(static_cast<size_t>(length), sizeof line - 1));
+    }
+}
+
+void openLog(Log& log)
+{
+    std::string movedAside;
+    log.fd = openForAppend(log.path, movedAside);
+    noteMovedAside(log, log.path, movedAside);
+}
+
 // Appends one line under the file's lock. Another process may have turned the
 // file into the previous copy since this one opened it: the name is followed first.
 void writeLine(Log& log, const char* text, size_t length)
 {
     // A log that could not be opened is tried again for each line.
     if (log.fd < 0)
-        log.fd = openForAppend(log.path);
+        openLog(log);
     for (int attempt = 0; attempt < kWriteAttempts && log.fd >= 0; ++attempt) {
         lockFile(log.fd, LOCK_EX);
         off_t size = 0;
         if (!namesThisFile(log.path, log.fd, size)) {
             log.close();
-            log.fd = openForAppend(log.path);
+            openLog(log);
             continue;
         }
         if (size > 0 && static_cast<size_t>(size) + length > kLogBound) {
             // Still locked: a process that waits for this file finds the new one at its name.
-            rename(log.path.c_str(), log.previousCopy().c_str());
+            std::string movedAside;
+            renameOver(log.path, log.previousCopy(), movedAside);
             log.close();
-            log.fd = openForAppend(log.path);
+            openLog(log);
+            noteMovedAside(log, log.previousCopy(), movedAside);
             continue;
         }
         [[maybe_unused]] const ssize_t written = write(log.fd, text, length);
@@ -111,8 +137,11 @@ void VuroInitDbg(const std::string& scanDir)
 {
     setPaths(scanDir);
     for (Log* log : {&infoLog, &errorLog}) {
-        unlink(log->previousCopy().c_str());
-        log->fd = createFileAnew(log->path, O_APPEND);
+        std::string previousMovedAside, movedAside;
+        clearName(log->previousCopy(), previousMovedAside);
+        log->fd = createFileAnew(log->path, O_APPEND, movedAside);
+        noteMovedAside(*log, log->previousCopy(), previousMovedAside);
+        noteMovedAside(*log, log->path, movedAside);
     }
 }
 
@@ -120,7 +149,7 @@ void VuroReopenDbg(const std::string& scanDir)
 {
     setPaths(scanDir);
     for (Log* log : {&infoLog, &errorLog})
-        log->fd = openForAppend(log->path);
+        openLog(*log);
 }
 
 void logInfo(const char* format, ...)

@@ -32,8 +32,7 @@ ForkedDataProcess::~ForkedDataProcess()
 
 bool ForkedDataProcess::start(std::function<void()> job)
 {
-    release();
-    forget();
+    stop();
     HeldChild child = forkHeld();
     if (child.pid == 0) {
         releaseQuitSignal();

@@ -2,9 +2,9 @@
 
 #include "daemon_log.h"
 
-#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,15 +44,13 @@ bool isPageOf(const std::string& name, const std::string& leaf)
            skipText(name, pos, kPageSuffix) && pos == name.size();
 }
 
-bool isRegularFile(const std::string& path, const dirent& entry)
-{
-    if (entry.d_type != DT_UNKNOWN)
-        return entry.d_type == DT_REG;
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
+
+bool isDaemonsOwnFile(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
 
 std::string jobBaseName(const std::string& scanDir, int pid, int n)
 {
@@ -77,10 +75,10 @@ int deleteFileList(const std::string& basePath, const char* subStr)
     if (isJobBaseLeaf(leaf)) {
         while (const dirent* entry = readdir(folder)) {
             const std::string path = folderPrefix + entry->d_name;
-            if (!isPageOf(entry->d_name, leaf) || !isRegularFile(path, *entry))
+            if (!isPageOf(entry->d_name, leaf) || !isDaemonsOwnFile(path))
                 continue;
             logInfo("[TaliroScanSDK] delete file:%s\n", path.c_str());
-            std::remove(path.c_str());
+            unlink(path.c_str());
         }
     }
     closedir(folder);

@@ -11,10 +11,14 @@ std::string jobBaseName(const std::string& scanDir, int pid, int n);
 std::string pageFileName(const std::string& base, int k);
 
 // Deletes the page files of the job base subStr (a path in basePath):
-// exactly the regular files of basePath named <leaf of subStr>_<digits>.tmp,
-// where the leaf is a job base name. An empty subStr deletes nothing (0); a
+// exactly the daemon's own regular files of basePath named
+// <leaf of subStr>_<digits>.tmp, where the leaf is a job base name; another
+// user's entry at such a name stays. An empty subStr deletes nothing (0); a
 // folder that cannot be opened gives -1; else 0.
 int deleteFileList(const std::string& basePath, const char* subStr);
+
+// True when a regular file of the daemon's own user is at path (a link is not followed).
+bool isDaemonsOwnFile(const std::string& path);
 
 // True when path names a page file of this daemon in scanDir exactly
 // ("<scanDir>taliroscandata_<pid>_<n>_<k>.tmp").

@@ -56,6 +56,8 @@ bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32
 // a client that reads the page after this block's record sees all of it.
 bool appendPayload(int pageFd, const uint8_t* data, size_t size)
 {
+    if (!roomToWrite(pageFd, size))
+        return false;
     return transferWithRetry(data, size,
                              [pageFd](const char* first, size_t count) { return write(pageFd, first, count); });
 }
@@ -65,6 +67,20 @@ void closePage(int& pageFd)
     if (pageFd >= 0)
         close(pageFd);
     pageFd = -1;
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+int createPage(const std::string& base, int k)
+{
+    const std::string path = pageFileName(base, k);
+    if (!roomForNewFile(folderOf(path)))
+        return -1;
+    std::string movedAside;
+    const int fd = createFileAnew(path, 0, movedAside);
+    if (!movedAside.empty())
+        logError("[TaliroScanSDK] moved %s aside to %s\n", path.c_str(), movedAside.c_str());
+    return fd;
 }
 
 }  // namespace
@@ -89,11 +105,13 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
 
         if (status == SCAN_STATUS_BEGIN_OF_PAGE) {
             closePage(pageFd);
-            pageFd = createFileAnew(pageFileName(base, pagesOpened));
+            pageFd = createPage(base, pagesOpened);
             if (pageFd < 0) {
                 if (!sendRecord(kind, clientFd, SCAN_STATUS_OPERATION_CONTINUOUS, fileIndex, 0, kSaneAccessDenied))
                     logError("%s", texts.openFailedRecordNotSent);
-                return result;
+                if (result == kSaneGood)
+                    source.stopScanner();
+                return kSaneAccessDenied;
             }
             ++pagesOpened;
         }
@@ -106,6 +124,12 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
         if (!sendRecord(kind, clientFd, status, fileIndex, static_cast<int32_t>(dataSize), recordResult)) {
             logError("%s", texts.recordNotSent);
             break;
+        }
+        // A page that cannot be written ends the job: the scanner would
+        // otherwise go on sending what nothing can keep.
+        if (recordResult != result) {
+            source.stopScanner();
+            result = recordResult;
         }
     } while (result == kSaneGood);
     closePage(pageFd);

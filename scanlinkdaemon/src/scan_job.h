@@ -14,12 +14,17 @@ public:
     virtual ~BlockSource() = default;
     // One block: the read's result, its ScanStatus and dataSize payload bytes in data.
     virtual int readBlock(int32_t& status, std::vector<uint8_t>& data, size_t& dataSize) = 0;
+    // Asks the scanner to stop sending: the job ends without reading on.
+    virtual void stopScanner() = 0;
 };
 
 // USB jobs send USBScanRecordRes; network jobs send TCPRecordRes and their
 // first block always begins page 0.
 enum class JobKind { Usb, Network };
 
-// Runs the job until a read gives a non-zero result, a record cannot be sent
-// or a page file cannot be opened. Returns the last read's result.
+// Runs the job until a read gives a non-zero result, a record cannot be sent,
+// or a page file cannot be opened or written: then the scanner is asked to
+// stop, so no further block is read. A file system with no room left for
+// ordinary users counts as one that cannot be written. Returns the last read's
+// result, or 11 or 9 for a page file that could not be opened or written.
 int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::string& base);

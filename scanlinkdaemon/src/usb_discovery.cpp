@@ -34,18 +34,18 @@ bool matches(const usb_device_descriptor& descriptor, int vid, int pid, bool com
            (!compareWithPID || descriptor.idProduct == static_cast<uint16_t>(pid));
 }
 
-// Opens the device file and reads its whole device descriptor; -1 when the
-// file cannot be opened, -2 when it holds no complete descriptor.
-int openDevice(const char* path, usb_device_descriptor& descriptor)
+// Reads the whole device descriptor at the start of the device file, through
+// a read-only descriptor, on which usbfs takes no request. False when the
+// file cannot be opened or holds no complete descriptor (`opened` tells which).
+bool readDescriptor(const char* path, usb_device_descriptor& descriptor, bool& opened)
 {
-    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    opened = fd >= 0;
     if (fd < 0)
-        return -1;
-    if (read(fd, &descriptor, sizeof descriptor) != static_cast<ssize_t>(sizeof descriptor)) {
-        close(fd);
-        return -2;
-    }
-    return fd;
+        return false;
+    const bool whole = read(fd, &descriptor, sizeof descriptor) == static_cast<ssize_t>(sizeof descriptor);
+    close(fd);
+    return whole;
 }
 
 }  // namespace
@@ -98,17 +98,20 @@ int findDevicesIn(const std::vector<std::string>& busFolders, int vid, int pid, 
                 return count;
             }
             usb_device_descriptor descriptor{};
-            const int fd = openDevice(devicePath, descriptor);
-            if (fd == -1) {
-                logError("[TaliroScanSDK] open usb err:%s\n", devicePath);
+            bool opened = false;
+            if (!readDescriptor(devicePath, descriptor, opened)) {
+                if (opened)
+                    logError("[TaliroScanSDK] no device descriptor in:%s\n", devicePath);
+                else
+                    logError("[TaliroScanSDK] open usb err:%s\n", devicePath);
                 continue;
             }
+            // Only a device asked for is opened for its requests.
+            if (!matches(descriptor, vid, pid, compareWithPID))
+                continue;
+            const int fd = open(devicePath, O_RDWR | O_CLOEXEC);
             if (fd < 0) {
-                logError("[TaliroScanSDK] no device descriptor in:%s\n", devicePath);
-                continue;
-            }
-            if (!matches(descriptor, vid, pid, compareWithPID)) {
-                close(fd);
+                logError("[TaliroScanSDK] open usb err:%s\n", devicePath);
                 continue;
             }
             devices[count].fd = fd;

@@ -15,8 +15,9 @@ const std::vector<std::string>& usbBusFolders();
 
 // Lists the devices of vid (and pid when compareWithPID; ids compared as
 // unsigned 16-bit values) under the first of `busFolders` that opens, into at
-// most `capacity` entries of `devices`, each with its device file open. The
-// count, or -1 when no bus folder opens.
+// most `capacity` entries of `devices`, each with its device file open for
+// reading and writing; every other device file is only read for its
+// descriptor. The count, or -1 when no bus folder opens.
 int findDevicesIn(const std::vector<std::string>& busFolders, int vid, int pid, VURO_USB_DEV* devices,
                   bool compareWithPID, int capacity);
 // findDevicesIn the real bus folders.

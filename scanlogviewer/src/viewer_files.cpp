@@ -10,17 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace viewer_files {
 namespace {
 
-Opened openRegular(const QString &path, int flags, bool create, QIODevice::OpenMode mode, QFile &file)
+// Hands `fd` to `file` when it is open on a regular file; else closes it.
+Opened adopt(int fd, QIODevice::OpenMode mode, QFile &file)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = create ? helper::open_shared_file(name.toStdString(), flags | O_NONBLOCK, 0777)
-                          : ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT && !create ? Opened::Missing : Opened::Failed;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -33,12 +30,20 @@ Opened openRegular(const QString &path, int flags, bool create, QIODevice::OpenM
 
 Opened openForReading(const QString &path, QFile &file)
 {
-    return openRegular(path, O_RDONLY, false, QIODevice::ReadOnly | QIODevice::Text, file);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Opened::Missing : Opened::Failed;
+    return adopt(fd, QIODevice::ReadOnly | QIODevice::Text, file);
 }
 
 Opened openTruncated(const QString &path, bool create, QFile &file)
 {
-    return openRegular(path, O_WRONLY | O_TRUNC, create, QIODevice::WriteOnly | QIODevice::Text, file);
+    const std::string name = QFile::encodeName(path).toStdString();
+    const int flags = O_WRONLY | O_TRUNC | O_NONBLOCK;
+    const int fd = create ? helper::open_shared_file(name, flags, 0777) : helper::open_existing_shared_file(name, flags);
+    if (fd < 0)
+        return errno == ENOENT && !create ? Opened::Missing : Opened::Failed;
+    return adopt(fd, QIODevice::WriteOnly | QIODevice::Text, file);
 }
 
 }  // namespace viewer_files

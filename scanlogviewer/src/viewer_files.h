@@ -13,10 +13,11 @@ enum class Opened { Ok, Missing, Failed };
 // Opens the regular file at `path` read-only in text mode.
 Opened openForReading(const QString &path, QFile &file);
 
-// Opens the regular file at `path` write-only in text mode and truncates it.
-// A missing file is created only when `create`, with mode 0777 and opened as
-// helper::open_shared_file does it; otherwise the result is Missing and
-// nothing is made.
+// Opens the regular file at `path` write-only in text mode and truncates it,
+// opened and checked as helper::open_shared_file does it (a file with
+// another name besides is refused too) and cut only once checked. A missing
+// file is created only when `create`, with mode 0777; otherwise the result
+// is Missing and nothing is made.
 Opened openTruncated(const QString &path, bool create, QFile &file);
 
 }  // namespace viewer_files

@@ -206,7 +206,6 @@ TEST_F(LogWindow, ClearThatCannotOpenTheLogWarnsAndChangesNothing)
 {
     TempFolder outside;
     const std::string kept = logLine(kAnn);
-    outside.write("target", kept);
     struct Case {
         const char *what;
         void (*make)(const std::string &log, const TempFolder &outside);
@@ -216,9 +215,14 @@ TEST_F(LogWindow, ClearThatCannotOpenTheLogWarnsAndChangesNothing)
         {"link", [](const std::string &log, const TempFolder &outside) {
              fs::create_symlink(outside.file("target"), log);
          }},
+        {"hard link", [](const std::string &log, const TempFolder &outside) {
+             fs::create_hard_link(outside.file("target"), log);
+         }},
+        {"pipe", [](const std::string &log, const TempFolder &) { ASSERT_EQ(mkfifo(log.c_str(), 0666), 0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        outside.write("target", kept);
         writeLog(logLine(kAnn) + logLine(kBob));
         auto window = makeWindow();
         fs::remove(logPath());

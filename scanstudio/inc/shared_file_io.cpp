@@ -105,6 +105,13 @@ int checked_shared_file(int fd, bool truncate)
     return fd;
 }
 
+// The flags of a shared file's open: never one that creates or truncates
+// before the checks, never through a link.
+int shared_open_flags(int flags)
+{
+    return (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW | O_CLOEXEC;
+}
+
 }  // namespace
 
 int open_regular_file(const std::string& path)
@@ -123,22 +130,27 @@ int open_regular_for_append(const std::string& path)
         open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 
+int open_existing_shared_file(const std::string& path, int flags)
+{
+    const int fd = open(path.c_str(), shared_open_flags(flags));
+    return fd < 0 ? -1 : checked_shared_file(fd, (flags & O_TRUNC) != 0);
+}
+
 int open_shared_file(const std::string& path, int flags, mode_t mode)
 {
-    const int open_flags = (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < kSharedOpenAttempts; ++attempt) {
-        int fd = open(path.c_str(), open_flags);
-        if (fd < 0 && errno == ENOENT) {
-            fd = open(path.c_str(), open_flags | O_CREAT | O_EXCL, mode);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            if (fd >= 0 && fchmod(fd, mode) != 0) {
-                close(fd);
-                return -1;
-            }
-        }
+        const int existing = open_existing_shared_file(path, flags);
+        if (existing >= 0 || errno != ENOENT)
+            return existing;
+        const int fd = open(path.c_str(), shared_open_flags(flags) | O_CREAT | O_EXCL, mode);
+        if (fd < 0 && errno == EEXIST)
+            continue;
         if (fd < 0)
             return -1;
+        if (fchmod(fd, mode) != 0) {
+            close(fd);
+            return -1;
+        }
         return checked_shared_file(fd, (flags & O_TRUNC) != 0);
     }
     return -1;
@@ -152,10 +164,7 @@ bool is_other_users_file(const std::string& path)
 
 bool write_in_place(const std::string& path, std::string_view content, Durability durability)
 {
-    const int opened = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0)
-        return false;
-    const int fd = checked_shared_file(opened, true);
+    const int fd = open_existing_shared_file(path, O_WRONLY | O_TRUNC | O_NONBLOCK);
     if (fd < 0)
         return false;
     bool ok = write_all(fd, content.data(), content.size());

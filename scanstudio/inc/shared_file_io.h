@@ -56,6 +56,11 @@ int open_regular_for_append(const std::string& path);
 // name besides are refused. The descriptor, or -1.
 int open_shared_file(const std::string& path, int flags, mode_t mode);
 
+// Opens the shared file at `path` as `open_shared_file` does when it is
+// there, with the same checks, and never creates it: -1 with errno ENOENT
+// when it is missing.
+int open_existing_shared_file(const std::string& path, int flags);
+
 // True when a regular file of another user than the effective one is at the
 // name (a link is not followed). In a sticky folder such a file can be
 // neither replaced nor removed.

@@ -2,15 +2,12 @@
 // private network namespace: what is sent, which reply is taken.
 
 #include "command_frame.h"
+#include "udp_peer.h"
 #include "udp_status_query.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -20,55 +17,7 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-sockaddr_in Address(const char* ip, std::uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &address.sin_addr);
-    return address;
-}
-
-// A UDP socket bound to an address of the test's choice.
-class Peer {
-public:
-    Peer(const char* ip, std::uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        const sockaddr_in local = Address(ip, port);
-        bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
-    }
-    ~Peer() { close(fd_); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    bool bound() const { return bound_; }
-
-    // The next datagram within 5 s, with its sender.
-    Bytes receive(sockaddr_in* sender = nullptr)
-    {
-        pollfd wait{fd_, POLLIN, 0};
-        if (poll(&wait, 1, 5000) != 1)
-            return {};
-        Bytes data(70000);
-        sockaddr_in from{};
-        socklen_t size = sizeof from;
-        const ssize_t got = recvfrom(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
-        data.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        if (sender != nullptr)
-            *sender = from;
-        return data;
-    }
-
-    void send(const Bytes& data, const sockaddr_in& to)
-    {
-        sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-
-private:
-    int fd_;
-    bool bound_ = false;
-};
+using testbed::UdpPeer;
 
 struct Answer {
     int result;
@@ -113,7 +62,7 @@ TEST(UdpStatusQuery, TakesTheFirstReplyFromThePrintersAddress)
         {"seven bytes", {{"127.0.0.2", Pattern(7, 1)}, {"127.0.0.2", reply}}, -5, {}},
         {"longer than the buffer", {{"127.0.0.2", Pattern(3000, 7)}}, 0, Pattern(kUdpReplyCapacity, 7)},
     };
-    Peer printer("127.0.0.2", command_frame::kUdpPort);
+    UdpPeer printer("127.0.0.2", command_frame::kUdpPort);
     ASSERT_TRUE(printer.bound());
     for (const Case& c : cases) {
         std::future<Answer> answer = QueryAsync(QStringLiteral("127.0.0.2"));
@@ -122,7 +71,7 @@ TEST(UdpStatusQuery, TakesTheFirstReplyFromThePrintersAddress)
         EXPECT_EQ(query, Bytes(command_frame::kStatusQuery.begin(), command_frame::kStatusQuery.end())) << c.what;
         for (const auto& [from, bytes] : c.datagrams) {
             // Every reply leaves from a port other than the one the query went to.
-            Peer sender(from, 0);
+            UdpPeer sender(from, 0);
             sender.send(bytes, client);
         }
         const Answer got = answer.get();
@@ -134,14 +83,14 @@ TEST(UdpStatusQuery, TakesTheFirstReplyFromThePrintersAddress)
 
 TEST(UdpStatusQuery, OthersDatagramsDoNotExtendTheWait)
 {
-    Peer printer("127.0.0.2", command_frame::kUdpPort);
+    UdpPeer printer("127.0.0.2", command_frame::kUdpPort);
     ASSERT_TRUE(printer.bound());
     std::future<Answer> answer = QueryAsync(QStringLiteral("127.0.0.2"));
     sockaddr_in client{};
     ASSERT_FALSE(printer.receive(&client).empty());
     // A stranger sends all through the wait, for five times its length at
     // most: a wait begun anew at each datagram would outlast the stranger.
-    Peer stranger("127.0.0.3", 0);
+    UdpPeer stranger("127.0.0.3", 0);
     constexpr int kPauseMs = 100;
     int sent = 0;
     do {
@@ -158,7 +107,7 @@ TEST(UdpStatusQuery, OthersDatagramsDoNotExtendTheWait)
 
 TEST(UdpStatusQuery, AddressThatIsNoDottedIpv4SendsNothing)
 {
-    Peer catcher("0.0.0.0", command_frame::kUdpPort);
+    UdpPeer catcher("0.0.0.0", command_frame::kUdpPort);
     ASSERT_TRUE(catcher.bound());
     for (const char* address : {"", "printer.local", "127.1", "::1", "127.0.0.2 ", "127.0.0.256"}) {
         unsigned char reply[kUdpReplyCapacity];
@@ -166,8 +115,8 @@ TEST(UdpStatusQuery, AddressThatIsNoDottedIpv4SendsNothing)
         EXPECT_EQ(QueryStatusUdp(QString::fromLatin1(address), reply, &received), -1) << '"' << address << '"';
     }
     // The first datagram on this machine's port 9300 is the checkpoint sent after them.
-    Peer checkpoint("127.0.0.5", 0);
-    checkpoint.send({'c', 'p'}, Address("127.0.0.1", command_frame::kUdpPort));
+    UdpPeer checkpoint("127.0.0.5", 0);
+    checkpoint.send({'c', 'p'}, testbed::SocketAddress("127.0.0.1", command_frame::kUdpPort));
     EXPECT_EQ(catcher.receive(), (Bytes{'c', 'p'}));
 }
 

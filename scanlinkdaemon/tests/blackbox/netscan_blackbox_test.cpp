@@ -5,21 +5,26 @@
 
 #include "daemon_process.h"
 #include "installed_daemon_test.h"
+#include "private_mounts.h"
 #include "netscan_socket.h"
 #include "scan_client.h"
 #include "sim_scanner.h"
 #include "sim_script.h"
 
 #include "child_process.h"
+#include "other_user.h"
 
 #include <taliro/install_root.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +142,35 @@ protected:
                            std::to_string(record.fileIndex) + "/" + std::to_string(record.st));
         } while (record.result == 0);
         return list;
+    }
+
+    // The next `count` records of a job that goes on.
+    std::vector<std::string> nextRecords(size_t count)
+    {
+        std::vector<std::string> list;
+        TCPRecordRes record;
+        while (list.size() < count && client.receiveReply(record, 10000))
+            list.push_back(std::to_string(record.result) + "/" + std::to_string(record.bufferLen) + "/" +
+                           std::to_string(record.fileIndex) + "/" + std::to_string(record.st));
+        return list;
+    }
+
+    // A start that no scanner answers (nothing listens at 127.0.0.3): its
+    // reply names the connection process and uses up job number 0.
+    pid_t connectionPid()
+    {
+        TCPScanStartReq request;
+        zeroRecord(request);
+        request.socket = scanner("127.0.0.3");
+        request.info = colourA4();
+        TCPScanStartRes reply;
+        EXPECT_TRUE(client.sendRequest(TCP_SCAN_START, request));
+        EXPECT_TRUE(client.receiveReply(reply, 15000));
+        EXPECT_EQ(reply.result, 9);
+        terminateWireString(reply.fileName);
+        const std::string base = reply.fileName;
+        EXPECT_EQ(base.substr(base.size() - 2), "_0");
+        return static_cast<pid_t>(std::atoi(base.c_str() + base.find("taliroscandata_") + 15));
     }
 
     // Sends a request and gives the reply's bytes in hex (replyBytes of them).
@@ -459,6 +493,160 @@ TEST_F(NetworkScanTest, AnswerHeldOpenAfterItsContentLengthCostsNoWait)
     const auto held = std::chrono::steady_clock::now();
     EXPECT_EQ(exchange(TCP_SCAN_ADFST, common, 8), "00000000 03000000");
     EXPECT_GE(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(4900));
+}
+
+TEST_F(NetworkScanTest, EachStartEndsTheConnectionsEarlierJobSoAtMostOneDataProcessRuns)
+{
+    // A slow scanner: every job sends a page's first block and then nothing.
+    start("start = " + kStarted + "\njob\njobheader 0\nnewfile 0\ndata 16 0x55\nhold\n");
+    const pid_t connection = connectionPid();
+    std::atomic<bool> sampling{true};
+    std::atomic<size_t> most{0};
+    std::thread sampler([&] {
+        while (sampling) {
+            const size_t running = childrenOf(connection).size();
+            if (running > most)
+                most = running;
+            std::this_thread::yield();
+        }
+    });
+    constexpr int kStarts = 30;
+    for (int n = 0; n < kStarts; ++n) {
+        const TCPScanStartRes reply = startScan();
+        EXPECT_EQ(reply.result, 0) << "start " << n;
+        // The job runs: it has read the page's first block.
+        EXPECT_EQ(nextRecords(2), (std::vector<std::string>{"0/0/0/9", "0/16/1/0"})) << "start " << n;
+    }
+    sampling = false;
+    sampler.join();
+    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(childrenOf(connection).size(), 1u);
+    // Each ended job's data connection was closed; the last one stays open.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto lines = sim->logLines();
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                       return line.find("data closed by the daemon") != std::string::npos;
+                   }) == kStarts - 1;
+        },
+        10000));
+    EXPECT_TRUE(client.checkpoint());
+}
+
+TEST_F(NetworkScanTest, PageThatNoLongerFitsEndsTheJobAndTheScannerIsAskedToStop)
+{
+    // scan/ holds 4 MiB; the scanner would send 1 GiB.
+    constexpr size_t kFolderSize = 4 << 20;
+    Mounts mounts;
+    ASSERT_TRUE(mounts.tmpfs(kScanDir, "mode=0755,size=" + std::to_string(kFolderSize)));
+    start("start = " + kStarted + "\nabort = " + httpAnswer("OK") +
+          "\njob\njobheader 0\nnewfile 0\ndata 65536 0x41 x16384\njobdone\n");
+    const TCPScanStartRes reply = startScan();
+    ASSERT_EQ(reply.result, 0);
+    const pid_t connection =
+        static_cast<pid_t>(std::atoi(reply.fileName + std::string(reply.fileName).find("taliroscandata_") + 15));
+    const std::vector<std::string> list = records(10000);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back(), "9/65536/1/0");
+    EXPECT_LE(list.size(), kFolderSize / 65536 + 2);
+    // The data process asks the scanner to stop and ends.
+    EXPECT_TRUE(waitUntil([&] { return childrenOf(connection).empty(); }, 10000));
+    ASSERT_TRUE(sim->waitForRequests("abort", 1, 10000));
+    EXPECT_EQ(sim->requests("abort"), std::vector<std::string>{abortRequest("")});
+    EXPECT_TRUE(client.checkpoint());
+
+    // Once the connection ends, the scanner finds its stream cut: it sent
+    // little more than what fits and what the sockets hold.
+    client.disconnect();
+    ASSERT_TRUE(sim->waitForLine("data broken after", 10000));
+    size_t sent = 0;
+    for (const std::string& line : sim->logLines()) {
+        const size_t at = line.find("data broken after ");
+        if (at != std::string::npos)
+            sent = std::stoull(line.substr(at + 18));
+    }
+    EXPECT_LT(sent, kFolderSize + (64u << 20));
+    EXPECT_LE(std::filesystem::file_size(std::string(reply.fileName) + "_0.tmp"), kFolderSize);
+}
+
+TEST_F(NetworkScanTest, WhatAnotherUserPutAtTheDaemonsNamesIsMovedAsideAndTheDaemonWritesItsOwn)
+{
+    ASSERT_EQ(chmod(kScanDir.c_str(), 01777), 0);
+    const std::string victim = kScanDir + "nobodys-file";
+    const std::string logs[] = {kScanDir + "taliro_scan_info.log", kScanDir + "taliro_scan_err.log"};
+    // Before the daemon starts, folders at both log names.
+    testsupport::runAs("nobody", [&] {
+        testsupport::writeText(victim, "nobody's");
+        for (const std::string& log : logs) {
+            ASSERT_EQ(mkdir(log.c_str(), 0755), 0);
+            testsupport::writeText(log + "/inside", "nobody's");
+        }
+    });
+    start("start = " + kStarted + "\njob\njobheader 0\nnewfile 0\ndata 16 0x55\njobdone\n");
+    const pid_t connection = connectionPid();
+
+    // Then the first page names of the connection's next jobs.
+    const std::string base = kScanDir + "taliroscandata_" + std::to_string(connection) + "_";
+    struct Planted {
+        const char* what;
+        std::function<void(const std::string& path)> plant;
+    };
+    const Planted planted[] = {
+        {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }},
+        {"a link", [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); }},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+        {"a file", [](const std::string& path) { testsupport::writeText(path, "nobody's page"); }},
+    };
+    testsupport::runAs("nobody", [&] {
+        for (size_t job = 1; job <= std::size(planted); ++job)
+            planted[job - 1].plant(base + std::to_string(job) + "_0.tmp");
+    });
+
+    for (size_t job = 1; job <= std::size(planted); ++job) {
+        SCOPED_TRACE(planted[job - 1].what);
+        const TCPScanStartRes reply = startScan();
+        ASSERT_EQ(reply.result, 0);
+        ASSERT_EQ(std::string(reply.fileName), base + std::to_string(job));
+        EXPECT_EQ(records(), (std::vector<std::string>{"0/0/0/9", "0/16/1/0", "5/0/1/1"}));
+        const std::string page = base + std::to_string(job) + "_0.tmp";
+        struct stat info {};
+        ASSERT_EQ(lstat(page.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode, S_IFREG | 0644);
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(readWholeFile(page), std::string(16, 'U'));
+    }
+    EXPECT_EQ(readWholeFile(victim), "nobody's");
+
+    // Both logs are the daemon's, each naming what it moved aside; every
+    // entry moved aside is still nobody's, as it was.
+    for (const std::string& log : logs) {
+        struct stat info {};
+        ASSERT_EQ(lstat(log.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode, S_IFREG | 0644);
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_NE(readWholeFile(log).find("[TaliroScanSDK] moved " + log + " aside to " + log + ".moved-"),
+                  std::string::npos);
+    }
+    EXPECT_NE(readWholeFile(logs[0]).find("tcp scan record process exit:5"), std::string::npos);
+    EXPECT_NE(readWholeFile(logs[1]).find("[TaliroScanSDK] bind port:7003\n"), std::string::npos);
+    std::vector<std::string> movedAside;
+    for (const auto& entry : std::filesystem::directory_iterator(kScanDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".moved-") == std::string::npos)
+            continue;
+        movedAside.push_back(name.substr(0, name.find(".moved-")));
+        struct stat info {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u) << name;
+    }
+    std::sort(movedAside.begin(), movedAside.end());
+    std::vector<std::string> expected{"taliro_scan_err.log", "taliro_scan_info.log"};
+    for (size_t job = 1; job <= std::size(planted); ++job)
+        expected.push_back("taliroscandata_" + std::to_string(connection) + "_" + std::to_string(job) + "_0.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(movedAside, expected);
+    EXPECT_NE(readWholeFile(logs[1]).find("[TaliroScanSDK] moved " + base + "1_0.tmp aside to "), std::string::npos);
+    EXPECT_TRUE(client.checkpoint());
 }
 
 }  // namespace

@@ -298,4 +298,77 @@ TEST_F(UsbDaemonTest, DeviceUnpluggedInTheMiddleEndsTheJobWithIoErrorAndTheDaemo
     EXPECT_EQ(count, 0);
 }
 
+TEST_F(UsbDaemonTest, ServesOnlyTheFamilysDevicesAndOnlyDescriptorsTheConnectionWasHanded)
+{
+    auto scanner = std::make_shared<SimulatedScanner>();
+    scanner->queueJob({SimulatedScanner::block(9), SimulatedScanner::block(0, pattern(100)),
+                       SimulatedScanner::block(7), SimulatedScanner::block(1)});
+    ASSERT_EQ(plugScanner(0x5A01, "SN0001", scanner), 0);
+    auto other = std::make_shared<SimulatedScanner>();
+    const int otherDevice = bed->addDevice(SimulatedScanner::device(0x1234, 0x0001, "OTHER"), other);
+    ASSERT_EQ(otherDevice, 1);
+    startDaemon();
+    const auto requestsOf = [&](int device) {
+        size_t count = 0;
+        for (const usb_testing::EndpointRequest& request : bed->endpointRequests())
+            count += request.device == device;
+        for (const usb_testing::BulkRecord& transfer : bed->bulkTransfers())
+            count += transfer.device == device;
+        for (const usb_testing::ControlRecord& control : bed->controlRequests())
+            count += control.device == device;
+        return count;
+    };
+
+    // Another vendor's device is neither listed nor reopened, and stays unopened.
+    int32_t count = -2;
+    find(client, 0x1234, 0, false, count);
+    EXPECT_EQ(count, 0);
+    find(client, 0x1234, 0x0001, true, count);
+    EXPECT_EQ(count, 0);
+    USBReopenDevReq reopen;
+    zeroRecord(reopen);
+    reopen.vid = 0x1234;
+    reopen.pid = 0x0001;
+    copyText(reopen.SerialNumber, "OTHER");
+    USBReopenDevRes reopened;
+    ASSERT_TRUE(client.sendRequest(USB_REOPEN_DEV, reopen) && client.receiveReply(reopened));
+    EXPECT_EQ(reopened.ret, 9);
+
+    // The family's scanner is listed and a whole job runs.
+    const int32_t devfd = openScanner();
+    EXPECT_EQ(lock(devfd, feederRequest()), 0);
+    const std::string base = start(devfd);
+    EXPECT_EQ(records(4), (std::vector<std::string>{"9/0/0/0", "0/1/100/0", "7/1/0/0", "1/1/0/5"}));
+    EXPECT_EQ(readWholeFile(base + "_0.tmp"), text(pattern(100)));
+    const pid_t connection = static_cast<pid_t>(std::atoi(base.c_str() + base.find("taliroscandata_") + 15));
+    for (const std::string& target : descriptorTargets(connection))
+        EXPECT_EQ(target.find(usb_testing::UmockdevPrinter::nodePath(otherDevice)), std::string::npos) << target;
+
+    // Another connection, which asked for the other vendor, has been handed no
+    // descriptor: the scanner's number and its own descriptors (the connection,
+    // its logs) answer as a device that does not answer, and nothing reaches a device.
+    ScanClient second;
+    ASSERT_TRUE(second.connectTo());
+    find(second, 0x1234, 0, false, count);
+    EXPECT_EQ(count, 0);
+    const size_t scannerRequests = requestsOf(0);
+    const size_t scannerFrames = scanner->received().size();
+    for (int32_t fd = 0; fd < 16; ++fd) {
+        for (const int32_t command : {USB_RESET_DEVEP, USB_CLEAR_DEV}) {
+            int32_t result = -2;
+            ASSERT_TRUE(second.sendRequest(command, USBClearDevEpReq{fd, 0x82}) && second.receiveReply(result));
+            EXPECT_EQ(result, 9) << "command " << command << " on " << fd;
+        }
+        int32_t result = -2;
+        ASSERT_TRUE(second.sendRequest(USB_SCAN_UNLOCK, USBCommonReq{fd}) && second.receiveReply(result));
+        EXPECT_EQ(result, 9) << "unlock on " << fd;
+    }
+    EXPECT_EQ(requestsOf(0), scannerRequests);
+    EXPECT_EQ(scanner->received().size(), scannerFrames);
+    EXPECT_EQ(requestsOf(otherDevice), 0u);
+    EXPECT_TRUE(other->received().empty());
+    EXPECT_TRUE(second.checkpoint());
+    EXPECT_TRUE(client.checkpoint());
+}
+
 }  // namespace

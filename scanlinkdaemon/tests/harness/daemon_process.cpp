@@ -61,10 +61,10 @@ void writeWholeFile(const std::string& path, const std::string& content) { tests
 
 bool processExists(pid_t pid)
 {
-    // A zombie has ended too.
+    // A zombie has ended too, and so has a process that its parent is reaping (X).
     const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
-    return close != std::string::npos && stat.compare(close + 2, 1, "Z") != 0;
+    return close != std::string::npos && stat.compare(close + 2, 1, "Z") != 0 && stat.compare(close + 2, 1, "X") != 0;
 }
 
 pid_t parentOf(pid_t pid) { return static_cast<pid_t>(statField(pid, 4)); }

@@ -21,9 +21,9 @@ bool Mounts::bind(const std::string& source, const std::string& target)
     return add(mount(source.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr), target);
 }
 
-bool Mounts::tmpfs(const std::string& target)
+bool Mounts::tmpfs(const std::string& target, const std::string& options)
 {
-    return add(mount("tmpfs", target.c_str(), "tmpfs", 0, "mode=0755"), target);
+    return add(mount("tmpfs", target.c_str(), "tmpfs", 0, options.c_str()), target);
 }
 
 bool Mounts::unmount(const std::string& target)

@@ -11,7 +11,7 @@ class Mounts {
 public:
     ~Mounts();
     bool bind(const std::string& source, const std::string& target);
-    bool tmpfs(const std::string& target);
+    bool tmpfs(const std::string& target, const std::string& options = "mode=0755");
     // Undoes the latest mount made on target.
     bool unmount(const std::string& target);
 

@@ -394,4 +394,67 @@ TEST_F(CommandServerTest, ClosesOnlyDescriptorsItOpenedItself)
     EXPECT_EQ(reply(8), "00000000 09000000");
 }
 
+TEST_F(CommandServerTest, ListsAndReopensOnlyTheFamilysDevices)
+{
+    start();
+    EXPECT_TRUE(listDevices(0x1234, 0, false).empty());
+    EXPECT_TRUE(listDevices(0x1234, 0x0001, true).empty());
+    EXPECT_EQ(listDevices(0x2f7a, 0, false).size(), 2u);
+    USBReopenDevReq request;
+    zeroRecord(request);
+    request.vid = 0x1234;
+    request.pid = 0x0001;
+    copyText(request.SerialNumber, "X");
+    ASSERT_TRUE(client.sendRequest(USB_REOPEN_DEV, request));
+    EXPECT_EQ(reply(8), "09000000 00000000");
+    EXPECT_EQ(rest(), "");
+}
+
+TEST_F(CommandServerTest, DeviceCommandsActOnlyOnDescriptorsThisConnectionWasHanded)
+{
+    start();
+    // A device of another connection, one this connection closed, and the connection itself.
+    VURO_USB_DEV others[2];
+    ASSERT_EQ(scanner.findDevices(0x2f7a, 0x5a01, true, others, 2), 1);
+    const int32_t closed = firstDevice();
+    ASSERT_TRUE(client.sendRequest(USB_CLOSE_DEV, USBCommonReq{closed}));
+    ASSERT_EQ(reply(4), "00000000");
+    struct Case {
+        int32_t command;
+        std::string reply;  // its first bytes
+    };
+    const Case cases[] = {
+        {USB_CLEAR_DEV, "09000000"},
+        {USB_RESET_DEVEP, "09000000"},
+        {USB_SCAN_START, "09000000"},
+        {USB_SCAN_ABORT, "09000000"},
+        {USB_SCAN_LOCK, "09000000"},
+        {USB_SCAN_UNLOCK, "09000000"},
+        {USB_SCAN_ADFSTATUS, "00000000 09000000"},
+        {USB_SCAN_POWERON, "09000000"},
+        {USB_SCAN_GETSIZES, "09000000"},
+        {USB_SCAN_DEVPROPERTIES, "00000000 00000000 00000000 00000000 00000000 00000000 09000000"},
+    };
+    for (const int32_t devfd : {others[0].fd, closed, serverFd}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("command " + std::to_string(c.command) + " on " + std::to_string(devfd));
+            // Every device request begins with the descriptor; the rest is zero.
+            std::vector<uint8_t> request(c.command == USB_SCAN_ABORT  ? sizeof(USBScanAbortReq)
+                                         : c.command == USB_SCAN_LOCK ? sizeof(USBScanLockReq)
+                                         : c.command <= USB_RESET_DEVEP ? sizeof(USBClearDevEpReq)
+                                                                       : sizeof(USBCommonReq));
+            std::memcpy(request.data(), &devfd, sizeof devfd);
+            ASSERT_TRUE(client.sendBytes(&c.command, sizeof c.command));
+            ASSERT_TRUE(client.sendBytes(request.data(), request.size()));
+            const size_t size = c.command == USB_SCAN_START ? sizeof(USBScanStartRes) : bytesIn(c.reply);
+            EXPECT_EQ(reply(size).substr(0, c.reply.size()), c.reply);
+        }
+    }
+    EXPECT_TRUE(client.checkpoint());
+    for (const char* operation : {"clear", "reset", "start", "abort", "lock", "unlock", "adf", "poweron", "sizes", "props"})
+        EXPECT_EQ(scanner.calls(operation), 0) << operation;
+    EXPECT_EQ(dataProcess.stopped(), 3);  // the aborts still end this connection's own job
+    scanner.closeDevice(others[0].fd);
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -161,13 +163,15 @@ block 1 5
     EXPECT_EQ(folder.read(page(0, 0)), "D");
 }
 
-TEST_F(ScanJobTest, PageFileThatCannotBeCreatedEndsTheJobWithAccessDenied)
+TEST_F(ScanJobTest, PageFileThatCannotBeCreatedEndsTheJobWithAccessDeniedAndStopsTheScanner)
 {
     start(kTwoPageJob, "/nonexistent-scan-folder/");
     startUsbScan(firstDevice());
     EXPECT_EQ(records(JobKind::Usb), std::vector<std::string>{"0/0/0/11"});
     startNetworkScan();
     EXPECT_EQ(records(JobKind::Network), std::vector<std::string>{"11/0/0/0"});
+    EXPECT_EQ(scanner.calls("abort"), 1);
+    EXPECT_EQ(scanner.calls("netabort"), 1);
 }
 
 TEST_F(ScanJobTest, DataProcessThatCannotBeCreatedAnswersNoMemory)
@@ -263,6 +267,7 @@ public:
         default: status = 1; return 5;
         }
     }
+    void stopScanner() override {}
 
 private:
     int step_ = 0;
@@ -279,6 +284,70 @@ TEST(ScanJob, BlockWithoutStatusDoesNotBeginAnotherPage)
     EXPECT_EQ(folder.read("taliroscandata_1_0_0.tmp"), "AB");
     close(pair[0]);
     close(pair[1]);
+}
+
+// A page without end: a begin-of-page block, then 4 KiB data blocks.
+class EndlessPage : public BlockSource {
+public:
+    int readBlock(int32_t& status, std::vector<uint8_t>& data, size_t& dataSize) override
+    {
+        if (++reads == 1) {
+            status = 9;
+            return 0;
+        }
+        data.assign(4096, 'P');
+        dataSize = data.size();
+        return 0;
+    }
+    void stopScanner() override { ++stops; }
+
+    int reads = 0;
+    int stops = 0;
+};
+
+std::vector<std::string> recordsIn(int fd)
+{
+    std::vector<std::string> records;
+    int32_t fields[4];
+    while (recv(fd, fields, sizeof fields, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof fields))
+        records.push_back(std::to_string(fields[0]) + "/" + std::to_string(fields[1]) + "/" +
+                          std::to_string(fields[2]) + "/" + std::to_string(fields[3]));
+    return records;
+}
+
+TEST(ScanJob, PageThatCannotBeWrittenEndsTheJobAndStopsTheScanner)
+{
+    struct Case {
+        JobKind kind;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {JobKind::Usb, {"9/0/0/0", "0/1/4096/0", "0/1/4096/0", "0/1/4096/9"}},
+        {JobKind::Network, {"0/0/0/9", "0/4096/1/0", "0/4096/1/0", "9/4096/1/0"}},
+    };
+    // The file size limit makes the page's third data block fail to be written whole.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind == JobKind::Usb ? "usb" : "network");
+        testsupport::TempFolder folder;
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        EndlessPage blocks;
+        const rlimit small{10240, unlimited.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int result = runScanJob(c.kind, blocks, pair[1], folder.dir() + "taliroscandata_1_0");
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        EXPECT_EQ(result, 9);
+        EXPECT_EQ(blocks.reads, 4);
+        EXPECT_EQ(blocks.stops, 1);
+        EXPECT_EQ(recordsIn(pair[0]), c.records);
+        EXPECT_EQ(folder.read("taliroscandata_1_0_0.tmp"), std::string(10240, 'P'));
+        close(pair[0]);
+        close(pair[1]);
+    }
+    signal(SIGXFSZ, SIG_DFL);
 }
 
 }  // namespace

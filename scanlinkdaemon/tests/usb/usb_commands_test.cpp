@@ -22,15 +22,14 @@ protected:
         scanner = std::make_shared<SimulatedScanner>();
         const int number = bed.addDevice(SimulatedScanner::device(kScannerVendor, kScannerProduct, "SN0001"), scanner);
         ASSERT_EQ(number, 0);
-        devfd = open(usb_testing::UmockdevPrinter::nodePath(number).c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GT(devfd, 0);
         start("", "", &usb);
-    }
-
-    void TearDown() override
-    {
-        ServerFixture::TearDown();
-        close(devfd);
+        // The device commands take only a descriptor the connection was handed.
+        int32_t count = 0;
+        std::vector<USBFindDevRes> devices;
+        ASSERT_TRUE(client.findDevices(kScannerVendor, kScannerProduct, true, count, devices));
+        ASSERT_EQ(count, 1);
+        devfd = devices[0].fd;
+        ASSERT_GT(devfd, 0);
     }
 
     // Sends a command that names the device and gives the hex of its reply.

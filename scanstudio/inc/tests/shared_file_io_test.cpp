@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -170,19 +172,46 @@ TEST(OpenSharedFile, MakesAMissingFileWithItsModeAndOpensAnExistingOneAsItIs)
     EXPECT_EQ(dir.names(), (std::set<std::string>{"made", "there"}));
 }
 
-// Nothing planted at the name is opened, followed or cut short.
+TEST(OpenExistingSharedFile, OpensAFileThatIsThereAsItIsAndMakesNone)
+{
+    testsupport::TempFolder dir;
+    dir.write("there", "old text");
+    ASSERT_EQ(chmod(dir.file("there").c_str(), 0640), 0);
+    const int fd = helper::open_existing_shared_file(dir.file("there"), O_WRONLY | O_TRUNC | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    EXPECT_EQ(dir.read("there"), "new");
+    EXPECT_EQ(status_of(dir.file("there")).st_mode & 07777, 0640u);
+
+    errno = 0;
+    EXPECT_EQ(helper::open_existing_shared_file(dir.file("missing"), O_WRONLY | O_TRUNC | O_NONBLOCK), -1);
+    EXPECT_EQ(errno, ENOENT) << "a missing file tells itself apart from a refused one";
+    EXPECT_EQ(dir.names(), std::set<std::string>{"there"});
+}
+
+// Nothing planted at the name is opened, followed or cut short, by either
+// open of a shared file.
 TEST(OpenSharedFile, RefusesAnythingButAFileOfItsOwnName)
 {
-    for (const Planted& p : kPlanted) {
-        SCOPED_TRACE(p.what);
-        testsupport::TempFolder dir;
-        dir.write("victim", "victim's own");
-        ASSERT_EQ(chmod(dir.file("victim").c_str(), 0600), 0);
-        p.plant(dir, dir.file("work"));
-        EXPECT_EQ(helper::open_shared_file(dir.file("work"), O_WRONLY | O_TRUNC | O_NONBLOCK, 0777), -1);
-        EXPECT_EQ(dir.read("victim"), "victim's own");
-        EXPECT_EQ(status_of(dir.file("victim")).st_mode & 07777, 0600u);
-        EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+    constexpr int kFlags = O_WRONLY | O_TRUNC | O_NONBLOCK;
+    const std::pair<const char*, std::function<int(const std::string&)>> opens[] = {
+        {"open_shared_file", [](const std::string& path) { return helper::open_shared_file(path, kFlags, 0777); }},
+        {"open_existing_shared_file",
+         [](const std::string& path) { return helper::open_existing_shared_file(path, kFlags); }},
+    };
+    for (const auto& [name, open_shared] : opens) {
+        for (const Planted& p : kPlanted) {
+            SCOPED_TRACE(testing::Message() << name << ", " << p.what);
+            testsupport::TempFolder dir;
+            dir.write("victim", "victim's own");
+            ASSERT_EQ(chmod(dir.file("victim").c_str(), 0600), 0);
+            p.plant(dir, dir.file("work"));
+            EXPECT_EQ(open_shared(dir.file("work")), -1);
+            EXPECT_EQ(dir.read("victim"), "victim's own");
+            EXPECT_EQ(status_of(dir.file("victim")).st_mode & 07777, 0600u);
+            EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+        }
     }
 }
 
