@@ -1,5 +1,6 @@
 #include "command_server.h"
 
+#include "daemon_files.h"
 #include "daemon_log.h"
 #include "data_process.h"
 #include "model_list.h"
@@ -53,7 +54,7 @@ public:
         if (scanner_.tcpFromScanner >= 0)
             close(scanner_.tcpFromScanner);
         scanner_.tcpFromScanner = -1;
-        network_.scanAbort(withoutDataConnection(scanner_));
+        network_.scanAbort(scanner_);
     }
 
 private:

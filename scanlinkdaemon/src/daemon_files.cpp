@@ -96,6 +96,12 @@ int openForAppend(const std::string& path, std::string& movedAside)
 
 bool clearName(const std::string& path, std::string& movedAside) { return clearName(path, false, movedAside); }
 
+bool isDaemonsOwnFile(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && isOwnRegularFile(info);
+}
+
 bool renameOver(const std::string& from, const std::string& to, std::string& movedAside)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {

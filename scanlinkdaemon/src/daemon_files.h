@@ -31,6 +31,9 @@ int openForAppend(const std::string& path, std::string& movedAside);
 // anything else moved aside. False when the name could not be freed.
 bool clearName(const std::string& path, std::string& movedAside);
 
+// True when a regular file of the daemon's own user is at path (a link is not followed).
+bool isDaemonsOwnFile(const std::string& path);
+
 // Renames the daemon's file `from` to `to`, replacing the daemon's own file
 // there; anything else at `to` is moved aside first.
 bool renameOver(const std::string& from, const std::string& to, std::string& movedAside);

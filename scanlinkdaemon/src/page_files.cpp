@@ -1,9 +1,9 @@
 #include "page_files.h"
 
+#include "daemon_files.h"
 #include "daemon_log.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,12 +45,6 @@ bool isPageOf(const std::string& name, const std::string& leaf)
 }
 
 }  // namespace
-
-bool isDaemonsOwnFile(const std::string& path)
-{
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
-}
 
 std::string jobBaseName(const std::string& scanDir, int pid, int n)
 {

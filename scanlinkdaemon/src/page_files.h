@@ -17,9 +17,6 @@ std::string pageFileName(const std::string& base, int k);
 // folder that cannot be opened gives -1; else 0.
 int deleteFileList(const std::string& basePath, const char* subStr);
 
-// True when a regular file of the daemon's own user is at path (a link is not followed).
-bool isDaemonsOwnFile(const std::string& path);
-
 // True when path names a page file of this daemon in scanDir exactly
 // ("<scanDir>taliroscandata_<pid>_<n>_<k>.tmp").
 bool isPageFilePath(const std::string& scanDir, const std::string& path);

@@ -35,17 +35,16 @@ bool matches(const usb_device_descriptor& descriptor, int vid, int pid, bool com
 }
 
 // Reads the whole device descriptor at the start of the device file, through
-// a read-only descriptor, on which usbfs takes no request. False when the
-// file cannot be opened or holds no complete descriptor (`opened` tells which).
-bool readDescriptor(const char* path, usb_device_descriptor& descriptor, bool& opened)
+// a read-only descriptor, on which usbfs takes no request. 0, -1 when the
+// file cannot be opened, -2 when it holds no complete descriptor.
+int readDescriptor(const char* path, usb_device_descriptor& descriptor)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    opened = fd >= 0;
     if (fd < 0)
-        return false;
+        return -1;
     const bool whole = read(fd, &descriptor, sizeof descriptor) == static_cast<ssize_t>(sizeof descriptor);
     close(fd);
-    return whole;
+    return whole ? 0 : -2;
 }
 
 }  // namespace
@@ -98,12 +97,13 @@ int findDevicesIn(const std::vector<std::string>& busFolders, int vid, int pid, 
                 return count;
             }
             usb_device_descriptor descriptor{};
-            bool opened = false;
-            if (!readDescriptor(devicePath, descriptor, opened)) {
-                if (opened)
-                    logError("[TaliroScanSDK] no device descriptor in:%s\n", devicePath);
-                else
-                    logError("[TaliroScanSDK] open usb err:%s\n", devicePath);
+            const int described = readDescriptor(devicePath, descriptor);
+            if (described == -1) {
+                logError("[TaliroScanSDK] open usb err:%s\n", devicePath);
+                continue;
+            }
+            if (described < 0) {
+                logError("[TaliroScanSDK] no device descriptor in:%s\n", devicePath);
                 continue;
             }
             // Only a device asked for is opened for its requests.

@@ -112,8 +112,9 @@ TEST(DaemonFiles, TheDaemonsOwnFileIsAppendedToOrMadeAnewAndNeverMovedAside)
         SCOPED_TRACE(std::string(c.opener.name) + (c.secondName ? " with a second name" : ""));
         testsupport::writeText(path, "old");
         const std::string other = folder.dir() + "other-name";
-        if (c.secondName)
+        if (c.secondName) {
             ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
         std::string movedAside;
         const int fd = c.opener.open(path, movedAside);
         ASSERT_GE(fd, 0);
@@ -121,8 +122,9 @@ TEST(DaemonFiles, TheDaemonsOwnFileIsAppendedToOrMadeAnewAndNeverMovedAside)
         close(fd);
         EXPECT_EQ(testsupport::readText(path), c.after);
         EXPECT_EQ(movedAside, "");
-        if (c.secondName)
+        if (c.secondName) {
             EXPECT_EQ(testsupport::readText(other), "old");
+        }
         unlink(other.c_str());
         unlink(path.c_str());
     }
@@ -147,8 +149,9 @@ TEST(DaemonFiles, RenameOverMovesAFolderAsideAndReplacesTheDaemonsOwnFile)
         EXPECT_EQ(testsupport::readText(to), "log");
         EXPECT_FALSE(std::filesystem::exists(from));
         EXPECT_EQ(movedAside.empty(), !folderThere);
-        if (folderThere)
+        if (folderThere) {
             EXPECT_EQ(testsupport::readText(movedAside + "/inside"), "kept");
+        }
         std::filesystem::remove_all(movedAside);
     }
 }
