@@ -54,9 +54,9 @@ bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32
 
 // Appends the payload with up to 11 writes; written straight to the file, so
 // a client that reads the page after this block's record sees all of it.
-bool appendPayload(int pageFd, const uint8_t* data, size_t size)
+bool appendPayload(const FileSystemFigures& fileSystems, int pageFd, const uint8_t* data, size_t size)
 {
-    if (!roomToWrite(pageFd, size))
+    if (!roomToWrite(fileSystems, pageFd, size))
         return false;
     return transferWithRetry(data, size,
                              [pageFd](const char* first, size_t count) { return write(pageFd, first, count); });
@@ -71,10 +71,10 @@ void closePage(int& pageFd)
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
-int createPage(const std::string& base, int k)
+int createPage(const FileSystemFigures& fileSystems, const std::string& base, int k)
 {
     const std::string path = pageFileName(base, k);
-    if (!roomForNewFile(folderOf(path)))
+    if (!roomForNewFile(fileSystems, folderOf(path)))
         return -1;
     std::string movedAside;
     const int fd = createFileAnew(path, 0, movedAside);
@@ -85,7 +85,8 @@ int createPage(const std::string& base, int k)
 
 }  // namespace
 
-int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::string& base)
+int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::string& base,
+               const FileSystemFigures& fileSystems)
 {
     const JobTexts& texts = kind == JobKind::Usb ? kUsbTexts : kNetworkTexts;
     std::vector<uint8_t> data;
@@ -105,7 +106,7 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
 
         if (status == SCAN_STATUS_BEGIN_OF_PAGE) {
             closePage(pageFd);
-            pageFd = createPage(base, pagesOpened);
+            pageFd = createPage(fileSystems, base, pagesOpened);
             if (pageFd < 0) {
                 if (!sendRecord(kind, clientFd, SCAN_STATUS_OPERATION_CONTINUOUS, fileIndex, 0, kSaneAccessDenied))
                     logError("%s", texts.openFailedRecordNotSent);
@@ -117,7 +118,8 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
         }
 
         int32_t recordResult = result;
-        if (result == kSaneGood && dataSize > 0 && pageFd >= 0 && !appendPayload(pageFd, data.data(), dataSize)) {
+        if (result == kSaneGood && dataSize > 0 && pageFd >= 0 &&
+            !appendPayload(fileSystems, pageFd, data.data(), dataSize)) {
             logError("%s", texts.shortWrite);
             recordResult = kSaneIoError;
         }

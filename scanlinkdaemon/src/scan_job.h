@@ -4,6 +4,8 @@
 // each page into its page file and sends one 16-byte scan record per block
 // on the client connection.
 
+#include "daemon_files.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,4 +29,5 @@ enum class JobKind { Usb, Network };
 // stop, so no further block is read. A file system with no room left for
 // ordinary users counts as one that cannot be written. Returns the last read's
 // result, or 11 or 9 for a page file that could not be opened or written.
-int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::string& base);
+int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::string& base,
+               const FileSystemFigures& fileSystems = FileSystemFigures());

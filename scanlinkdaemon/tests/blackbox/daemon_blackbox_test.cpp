@@ -594,11 +594,11 @@ hang
     EXPECT_EQ(stillLeft, left);
 }
 
-TEST_F(DaemonTest, RefusedStartLeavesTheRunningJobTheOneAnAbortEnds)
+TEST_F(DaemonTest, StartTheDaemonRefusesLeavesTheRunningJobOneTheScannerRefusesHasEndedIt)
 {
     startDaemon(R"(
 device 0x2f7a 0x5a01 Taliro Q804 SN0001
-result start 0 3
+result start 0 3 0
 job
 block 9 0
 blockhex 0 0 41
@@ -610,14 +610,25 @@ hang
     const std::string base = startUsbScan(client, devfd).fileName;
     std::vector<uint8_t> records(32);
     ASSERT_TRUE(client.receiveBytes(records.data(), records.size()));
-    const std::vector<pid_t> jobs = childrenOf(connectionPid(base));
+    const pid_t connection = connectionPid(base);
+    const std::vector<pid_t> jobs = childrenOf(connection);
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(startUsbScan(client, devfd).result, 3);
 
+    // A descriptor this connection was never handed: nothing reaches the scanner and the job goes on.
+    EXPECT_EQ(startUsbScan(client, 999).result, 9);
+    EXPECT_TRUE(client.checkpoint());
+    EXPECT_EQ(childrenOf(connection), jobs);
+
+    // The scanner refuses the next start, which it is sent only once the job has ended; its page stays.
+    EXPECT_EQ(startUsbScan(client, devfd).result, 3);
+    EXPECT_FALSE(processExists(jobs[0]));
+    EXPECT_TRUE(client.checkpoint());
+    EXPECT_EQ(readWholeFile(base + "_0.tmp"), "A");
+
+    // With no job left, an abort still answers and deletes the pages it names.
     int32_t reply = -1;
     ASSERT_TRUE(client.abortUsbScan(devfd, base, reply));
     EXPECT_EQ(reply, 0);
-    EXPECT_FALSE(processExists(jobs[0]));
     EXPECT_FALSE(std::filesystem::exists(base + "_0.tmp"));
 }
 
