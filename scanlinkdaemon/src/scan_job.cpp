@@ -32,7 +32,7 @@ const JobTexts kNetworkTexts{
     "[TaliroScanSDK] tcp scan record process exit:%d pid:%d\n",
 };
 
-bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32_t dataSize, int32_t result)
+bool sendRecord(JobKind kind, RecordSender& client, int32_t st, int32_t fileIndex, int32_t dataSize, int32_t result)
 {
     if (kind == JobKind::Usb) {
         USBScanRecordRes record;
@@ -41,7 +41,7 @@ bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32
         record.fileIndex = fileIndex;
         record.dataSize = dataSize;
         record.result = result;
-        return serverTcpSendWithRetry(clientFd, &record, sizeof record, 0) == sizeof record;
+        return client.send(&record, sizeof record) == sizeof record;
     }
     TCPRecordRes record;
     zeroRecord(record);
@@ -49,7 +49,7 @@ bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32
     record.bufferLen = dataSize;
     record.fileIndex = fileIndex;
     record.st = st;
-    return serverTcpSendWithRetry(clientFd, &record, sizeof record, 0) == sizeof record;
+    return client.send(&record, sizeof record) == sizeof record;
 }
 
 // Appends the payload with up to 11 writes; written straight to the file, so
@@ -89,6 +89,7 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
                const FileSystemFigures& fileSystems)
 {
     const JobTexts& texts = kind == JobKind::Usb ? kUsbTexts : kNetworkTexts;
+    RecordSender client(clientFd, kRecordSendTimeoutMs);
     std::vector<uint8_t> data;
     int pageFd = -1;
     int pagesOpened = 0;
@@ -108,7 +109,7 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
             closePage(pageFd);
             pageFd = createPage(fileSystems, base, pagesOpened);
             if (pageFd < 0) {
-                if (!sendRecord(kind, clientFd, SCAN_STATUS_OPERATION_CONTINUOUS, fileIndex, 0, kSaneAccessDenied))
+                if (!sendRecord(kind, client, SCAN_STATUS_OPERATION_CONTINUOUS, fileIndex, 0, kSaneAccessDenied))
                     logError("%s", texts.openFailedRecordNotSent);
                 if (result == kSaneGood)
                     source.stopScanner();
@@ -123,8 +124,11 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
             logError("%s", texts.shortWrite);
             recordResult = kSaneIoError;
         }
-        if (!sendRecord(kind, clientFd, status, fileIndex, static_cast<int32_t>(dataSize), recordResult)) {
+        if (!sendRecord(kind, client, status, fileIndex, static_cast<int32_t>(dataSize), recordResult)) {
             logError("%s", texts.recordNotSent);
+            // The scanner would otherwise go on sending what no client reads.
+            if (result == kSaneGood)
+                source.stopScanner();
             break;
         }
         // A page that cannot be written ends the job: the scanner would

@@ -24,7 +24,8 @@ public:
 // first block always begins page 0.
 enum class JobKind { Usb, Network };
 
-// Runs the job until a read gives a non-zero result, a record cannot be sent,
+// Runs the job until a read gives a non-zero result, a record cannot be sent
+// (a client that makes no room for it within kRecordSendTimeoutMs included),
 // or a page file cannot be opened or written: then the scanner is asked to
 // stop, so no further block is read. A file system with no room left for
 // ordinary users counts as one that cannot be written. Returns the last read's

@@ -422,6 +422,24 @@ TEST(ScanJob, PageThatCannotBeWrittenEndsTheJobAndStopsTheScanner)
     signal(SIGXFSZ, SIG_DFL);
 }
 
+TEST(ScanJob, RecordThatCannotBeSentEndsTheJobAndStopsTheScanner)
+{
+    // The data process would end by SIGPIPE here; the test process lives on.
+    signal(SIGPIPE, SIG_IGN);
+    for (const JobKind kind : {JobKind::Usb, JobKind::Network}) {
+        testsupport::TempFolder folder;
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        close(pair[0]);
+        LongPage blocks;
+        EXPECT_EQ(runScanJob(kind, blocks, pair[1], folder.dir() + "taliroscandata_1_0"), 0);
+        EXPECT_EQ(blocks.reads, 1);
+        EXPECT_EQ(blocks.stops, 1);
+        close(pair[1]);
+    }
+    signal(SIGPIPE, SIG_DFL);
+}
+
 // File systems whose figures show room for ordinary users until a chosen
 // look: the folder's before page files are made, the page file's before
 // each block is written.
