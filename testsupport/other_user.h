@@ -20,22 +20,27 @@ namespace testsupport {
 // Longest a body may run before its child is ended.
 inline constexpr unsigned kOtherUserSeconds = 120;
 
+// Drops this process to the user `name` with that user's group and no
+// supplementary groups; false when it cannot.
+inline bool becomeUser(const char *name)
+{
+    const passwd *user = getpwnam(name);
+    return user != nullptr && setgroups(0, nullptr) == 0 && setgid(user->pw_gid) == 0 && setuid(user->pw_uid) == 0;
+}
+
 // Runs `body` as the user `name` ("nobody", "daemon", ...), with that user's
 // group and no supplementary groups. A failure in the body, or a child that
 // cannot become the user, fails the calling test.
 inline void runAs(const char *name, const std::function<void()> &body)
 {
-    const passwd *user = getpwnam(name);
-    ASSERT_NE(user, nullptr) << name;
-    const uid_t uid = user->pw_uid;
-    const gid_t gid = user->pw_gid;
+    ASSERT_NE(getpwnam(name), nullptr) << name;
     // The child writes its own results; nothing buffered here is written twice.
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         alarm(kOtherUserSeconds);
-        if (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0)
+        if (becomeUser(name))
             body();
         else
             ADD_FAILURE() << "could not become " << name;

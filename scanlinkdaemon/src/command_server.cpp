@@ -277,10 +277,8 @@ int CommandServer::nextJobNumber() { return filename_index++; }
 int32_t CommandServer::createDataProcess(int32_t startResult, JobKind kind, std::shared_ptr<BlockSource> blocks,
                                          const std::string& base)
 {
-    // A refused start runs no job, so a job still running stays the one that an abort ends.
     if (startResult != kSaneGood)
         return startResult;
-    endRunningJob();
     const int clientFd = clientFd_;
     if (dataProcess_.start([=] { runScanJob(kind, *blocks, clientFd, base); }))
         return startResult;
@@ -293,10 +291,21 @@ void CommandServer::startUsbScan()
     USBCommonReq request;
     if (!receiveRequest(request, "[TaliroScanSDK] recv ScanStartReq err\n"))
         return;
-    const int32_t started = handedOut(request.devfd) ? usb_.scanStart(request.devfd) : kSaneIoError;
+    int32_t started = kSaneIoError;
+    if (handedOut(request.devfd)) {
+        endRunningJob();
+        started = usb_.scanStart(request.devfd);
+    }
     const std::string base = jobBaseName(scanDir_, pid_, nextJobNumber());
     const int32_t result =
         createDataProcess(started, JobKind::Usb, std::make_shared<UsbBlocks>(usb_, request.devfd), base);
+    if (result == kSaneGood) {
+        const int devfd = request.devfd;
+        abortRunningJob_ = [this, devfd] {
+            if (ownedDevices_.count(devfd) > 0)
+                usb_.scanAbort(devfd);
+        };
+    }
     USBScanStartRes reply;
     zeroRecord(reply);
     reply.result = result;
@@ -393,9 +402,12 @@ void CommandServer::closeOwnedDataConnection(int fd)
 
 void CommandServer::endRunningJob()
 {
-    dataProcess_.stop();
+    const bool wasRunning = dataProcess_.stop();
     closeOwnedDataConnection(runningJobConnection_);
     runningJobConnection_ = -1;
+    if (wasRunning && abortRunningJob_)
+        abortRunningJob_();
+    abortRunningJob_ = nullptr;
 }
 
 void CommandServer::startNetworkScan()
@@ -408,6 +420,7 @@ void CommandServer::startNetworkScan()
         return;
     }
     terminateWireString(request.socket.szScannerIP);
+    endRunningJob();
     closeOwnedDataConnection(request.socket.tcpFromScanner);
     int dataConnection = -1;
     const int32_t started =
@@ -419,8 +432,10 @@ void CommandServer::startNetworkScan()
     scanner.tcpFromScanner = dataConnection;
     const int32_t result =
         createDataProcess(started, JobKind::Network, std::make_shared<NetworkBlocks>(network_, scanner), base);
-    if (result == kSaneGood)
+    if (result == kSaneGood) {
         runningJobConnection_ = dataConnection;
+        abortRunningJob_ = [this, scanner] { network_.scanAbort(withoutDataConnection(scanner)); };
+    }
     TCPScanStartRes reply;
     zeroRecord(reply);
     reply.result = result;

@@ -7,6 +7,7 @@
 #include "scan_protocol.h"
 #include "scanner_transports.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,8 +72,11 @@ private:
                               const std::string& base);
     void deleteJobPages(const char* base);
     void closeOwnedDataConnection(int fd);
-    // A connection runs one job at a time: a new one ends the one before, as
-    // an abort does (its page files stay) and closes its data connection.
+    // A connection runs one job at a time: a start that passed this server's
+    // checks first ends the one before, as an abort does, before anything of
+    // it reaches a scanner. The job's process is killed and waited for, its
+    // data connection closed and, when it had not ended on its own, its
+    // scanner asked to stop; its page files stay.
     void endRunningJob();
 
     int clientFd_;
@@ -87,4 +91,6 @@ private:
     std::set<int> ownedDataConnections_;
     // The data connection of the network job that runs, -1 when none.
     int runningJobConnection_ = -1;
+    // Asks the scanner of the latest job to stop; empty when no job was started.
+    std::function<void()> abortRunningJob_;
 };

@@ -127,14 +127,21 @@ bool fitsUsersShare(const struct statvfs& figures, size_t bytes, bool newFile)
     return figures.f_bavail >= blocks + (newFile ? 1 : 0);
 }
 
-bool roomToWrite(int fd, size_t bytes)
+bool FileSystemFigures::ofFile(int fd, struct statvfs& figures) const { return fstatvfs(fd, &figures) == 0; }
+
+bool FileSystemFigures::ofFolder(const std::string& folder, struct statvfs& figures) const
 {
-    struct statvfs figures {};
-    return fstatvfs(fd, &figures) != 0 || fitsUsersShare(figures, bytes, false);
+    return statvfs(folder.c_str(), &figures) == 0;
 }
 
-bool roomForNewFile(const std::string& folder)
+bool roomToWrite(const FileSystemFigures& fileSystems, int fd, size_t bytes)
 {
     struct statvfs figures {};
-    return statvfs(folder.c_str(), &figures) != 0 || fitsUsersShare(figures, 0, true);
+    return !fileSystems.ofFile(fd, figures) || fitsUsersShare(figures, bytes, false);
+}
+
+bool roomForNewFile(const FileSystemFigures& fileSystems, const std::string& folder)
+{
+    struct statvfs figures {};
+    return !fileSystems.ofFolder(folder, figures) || fitsUsersShare(figures, 0, true);
 }

@@ -43,6 +43,17 @@ bool renameOver(const std::string& from, const std::string& to, std::string& mov
 // would take blocks or inodes that ordinary users may no longer have.
 // A file system that gives no figures is taken to have room.
 bool fitsUsersShare(const struct statvfs& figures, size_t bytes, bool newFile);
-// Whether `bytes` more fit into the file of fd, and a new file into folder, by fitsUsersShare.
-bool roomToWrite(int fd, size_t bytes);
-bool roomForNewFile(const std::string& folder);
+
+// Where the figures come from: the file systems themselves, or a test's.
+class FileSystemFigures {
+public:
+    virtual ~FileSystemFigures() = default;
+    // The figures of the file system of the open file or the folder; false when they cannot be read.
+    virtual bool ofFile(int fd, struct statvfs& figures) const;
+    virtual bool ofFolder(const std::string& folder, struct statvfs& figures) const;
+};
+
+// Whether `bytes` more fit into the file of fd, and a new file into folder,
+// by fitsUsersShare; a file system whose figures cannot be read has room.
+bool roomToWrite(const FileSystemFigures& fileSystems, int fd, size_t bytes);
+bool roomForNewFile(const FileSystemFigures& fileSystems, const std::string& folder);

@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,9 +20,10 @@ constexpr int kWriteAttempts = 4;
 constexpr size_t kMovedLineSize = 8192;
 
 struct Log {
-    explicit Log(const char* fileName) : name(fileName) {}
+    Log(const char* fileName, off_t lockByte) : name(fileName), lockByte(lockByte) {}
 
     const char* name;
+    off_t lockByte;
     std::string path;
     int fd = -1;
 
@@ -35,12 +36,32 @@ struct Log {
     std::string previousCopy() const { return path + ".1"; }
 };
 
-Log infoLog{"taliro_scan_info.log"};
-Log errorLog{"taliro_scan_err.log"};
+Log infoLog{"taliro_scan_info.log", 0};
+Log errorLog{"taliro_scan_err.log", 1};
 
-void lockFile(int fd, int operation)
+// Orders the lines of the daemon's processes: one byte per log of a memory
+// file that the listener makes before it forks, so no other user can reach
+// it (any user may open the logs themselves and would hold a lock on them).
+// Record locks are each process's own, though the file is shared, and end
+// with their process, a killed data process too.
+int lineLock = -1;
+
+void makeLineLock()
 {
-    while (flock(fd, operation) != 0 && errno == EINTR) {
+    if (lineLock < 0)
+        lineLock = memfd_create("taliro-scan-log-lock", MFD_CLOEXEC);
+}
+
+void lockLines(const Log& log, short type)
+{
+    if (lineLock < 0)
+        return;
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = log.lockByte;
+    range.l_len = 1;
+    while (fcntl(lineLock, F_SETLKW, &range) != 0 && errno == EINTR) {
     }
 }
 
@@ -74,15 +95,15 @@ void openLog(Log& log)
     noteMovedAside(log, log.path, movedAside);
 }
 
-// Appends one line under the file's lock. Another process may have turned the
+// Appends one line under the log's lock. Another process may have turned the
 // file into the previous copy since this one opened it: the name is followed first.
 void writeLine(Log& log, const char* text, size_t length)
 {
+    lockLines(log, F_WRLCK);
     // A log that could not be opened is tried again for each line.
     if (log.fd < 0)
         openLog(log);
     for (int attempt = 0; attempt < kWriteAttempts && log.fd >= 0; ++attempt) {
-        lockFile(log.fd, LOCK_EX);
         off_t size = 0;
         if (!namesThisFile(log.path, log.fd, size)) {
             log.close();
@@ -90,7 +111,7 @@ void writeLine(Log& log, const char* text, size_t length)
             continue;
         }
         if (size > 0 && static_cast<size_t>(size) + length > kLogBound) {
-            // Still locked: a process that waits for this file finds the new one at its name.
+            // Still locked: a process that waits for this log finds the new file at its name.
             std::string movedAside;
             renameOver(log.path, log.previousCopy(), movedAside);
             log.close();
@@ -99,9 +120,9 @@ void writeLine(Log& log, const char* text, size_t length)
             continue;
         }
         [[maybe_unused]] const ssize_t written = write(log.fd, text, length);
-        lockFile(log.fd, LOCK_UN);
-        return;
+        break;
     }
+    lockLines(log, F_UNLCK);
 }
 
 void writeFormatted(Log& log, const char* format, va_list args)
@@ -135,6 +156,7 @@ void setPaths(const std::string& scanDir)
 
 void VuroInitDbg(const std::string& scanDir)
 {
+    makeLineLock();
     setPaths(scanDir);
     for (Log* log : {&infoLog, &errorLog}) {
         std::string previousMovedAside, movedAside;
@@ -147,6 +169,7 @@ void VuroInitDbg(const std::string& scanDir)
 
 void VuroReopenDbg(const std::string& scanDir)
 {
+    makeLineLock();
     setPaths(scanDir);
     for (Log* log : {&infoLog, &errorLog})
         openLog(*log);

@@ -13,6 +13,12 @@ namespace {
 
 int sendSignal(int pidFd, int sig) { return static_cast<int>(syscall(SYS_pidfd_send_signal, pidFd, sig, nullptr, 0)); }
 
+bool hasEnded(int pidFd)
+{
+    pollfd entry{pidFd, POLLIN, 0};
+    return poll(&entry, 1, 0) > 0;
+}
+
 void waitUntilEnded(int pidFd)
 {
     pollfd entry{pidFd, POLLIN, 0};
@@ -48,14 +54,16 @@ bool ForkedDataProcess::start(std::function<void()> job)
 
 void ForkedDataProcess::release() { releaseChild(child_); }
 
-void ForkedDataProcess::stop()
+bool ForkedDataProcess::stop()
 {
     if (child_.pid <= 0)
-        return;
+        return false;
     release();
-    if (sendSignal(child_.pidFd, SIGKILL) == 0)
+    const bool running = !hasEnded(child_.pidFd) && sendSignal(child_.pidFd, SIGKILL) == 0;
+    if (running)
         waitUntilEnded(child_.pidFd);
     forget();
+    return running;
 }
 
 void ForkedDataProcess::forget()

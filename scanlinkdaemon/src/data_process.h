@@ -17,8 +17,10 @@ public:
     virtual bool start(std::function<void()> job) = 0;
     // Lets the started job run.
     virtual void release() = 0;
-    // Kills the latest job's process, if it still runs, and waits until it has ended.
-    virtual void stop() = 0;
+    // Kills the latest job's process, if it still runs, and waits until it
+    // has ended. True when it was still running, false when it had ended on
+    // its own or no job was started.
+    virtual bool stop() = 0;
 };
 
 // A forked process per job, held by a pidfd so that the kill can never hit
@@ -32,7 +34,7 @@ public:
 
     bool start(std::function<void()> job) override;
     void release() override;
-    void stop() override;
+    bool stop() override;
 
 private:
     void forget();

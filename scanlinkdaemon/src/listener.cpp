@@ -2,7 +2,6 @@
 
 #include "connection_process.h"
 #include "daemon_log.h"
-#include "held_fork.h"
 #include "quit_signal.h"
 #include "scan_protocol.h"
 #include "socket_io.h"
@@ -57,43 +56,46 @@ void pauseAfterShortage()
     nanosleep(&pause, nullptr);
 }
 
-// The connection processes alive, each held by its process descriptor. SIGCHLD
-// is ignored, so an ended process is known by its descriptor turning readable.
-class ConnectionProcesses {
+// The places of the connections served, one per connection until every
+// process of it has ended: its connection process and the data processes
+// that one forks, which may outlive it. A place is a pipe whose write end
+// only those processes hold (they inherit it); the listener keeps the read
+// end, which reports the end of the stream once the last of them has ended.
+class ConnectionPlaces {
 public:
-    bool full() const { return pidFds_.size() >= static_cast<size_t>(kMaxConnectionProcesses); }
-    void add(int pidFd) { pidFds_.push_back(pidFd); }
+    bool full() const { return readEnds_.size() >= static_cast<size_t>(kMaxConnectionProcesses); }
+    void add(int readEnd) { readEnds_.push_back(readEnd); }
 
-    // The listening socket first, then one entry per process.
+    // The listening socket first, then one entry per place.
     std::vector<pollfd> waitEntries(int listenFd) const
     {
         std::vector<pollfd> entries{{listenFd, POLLIN, 0}};
-        for (int pidFd : pidFds_)
-            entries.push_back({pidFd, POLLIN, 0});
+        for (int readEnd : readEnds_)
+            entries.push_back({readEnd, POLLIN, 0});
         return entries;
     }
 
-    // Forgets the processes whose entries (from waitEntries) report their end.
-    void forgetEnded(const std::vector<pollfd>& entries)
+    // Frees the places whose entries (from waitEntries) report their end.
+    void freeEnded(const std::vector<pollfd>& entries)
     {
         for (size_t i = 1; i < entries.size(); ++i) {
             if (entries[i].revents == 0)
                 continue;
             close(entries[i].fd);
-            pidFds_.erase(std::find(pidFds_.begin(), pidFds_.end(), entries[i].fd));
+            readEnds_.erase(std::find(readEnds_.begin(), readEnds_.end(), entries[i].fd));
         }
     }
 
     // A connection process keeps none of them.
     void closeAll()
     {
-        for (int pidFd : pidFds_)
-            close(pidFd);
-        pidFds_.clear();
+        for (int readEnd : readEnds_)
+            close(readEnd);
+        readEnds_.clear();
     }
 
 private:
-    std::vector<int> pidFds_;
+    std::vector<int> readEnds_;
 };
 
 }  // namespace
@@ -102,9 +104,9 @@ int mainProc(UsbScanner& usb, NetworkScanner& network, const std::string& scanDi
 {
     VuroInitDbg(scanDir);
     const int listenFd = openListeningSocket();
-    ConnectionProcesses connections;
+    ConnectionPlaces places;
     while (flag) {
-        std::vector<pollfd> entries = connections.waitEntries(listenFd);
+        std::vector<pollfd> entries = places.waitEntries(listenFd);
         const InputWait wait = waitForInput(entries.data(), entries.size());
         if (wait == InputWait::Interrupted) {
             logQuitSignal();
@@ -116,8 +118,8 @@ int mainProc(UsbScanner& usb, NetworkScanner& network, const std::string& scanDi
             pauseAfterShortage();
             continue;
         }
-        // Ended processes first, so their slots are free for the connections that wait.
-        connections.forgetEnded(entries);
+        // Ended connections first, so their places are free for the connections that wait.
+        places.freeEnded(entries);
         if (entries[0].revents == 0)
             continue;
         const int clientFd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -130,29 +132,32 @@ int mainProc(UsbScanner& usb, NetworkScanner& network, const std::string& scanDi
                 pauseAfterShortage();
             continue;
         }
-        if (connections.full()) {
+        if (places.full()) {
             logError("[TaliroScanSDK] %d connections open, conn closed\n", kMaxConnectionProcesses);
             close(clientFd);
             continue;
         }
         fcntl(clientFd, F_SETFL, fcntl(clientFd, F_GETFL) & ~O_NONBLOCK);
-        HeldChild child = forkHeld();
-        if (child.pid < 0) {
+        int place[2] = {-1, -1};
+        const pid_t pid = pipe2(place, O_CLOEXEC) == 0 ? fork() : -1;
+        if (pid < 0) {
             logError("[TaliroScanSDK] fork pro err\n");
-        } else if (child.pid == 0) {
+            close(place[0]);
+        } else if (pid == 0) {
             close(listenFd);
-            connections.closeAll();
+            places.closeAll();
+            close(place[0]);
             runConnectionProcess(clientFd, usb, network, scanDir);
         } else {
-            connections.add(child.pidFd);
-            releaseChild(child);
-            logInfo("[TaliroScanSDK] new conn pid:%d\n", static_cast<int>(child.pid));
+            places.add(place[0]);
+            logInfo("[TaliroScanSDK] new conn pid:%d\n", static_cast<int>(pid));
         }
+        close(place[1]);
         close(clientFd);
     }
     logQuitSignal();
     logInfo("[TaliroScanSDK] parent pro exit\n");
     close(listenFd);
-    connections.closeAll();
+    places.closeAll();
     return 0;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The listener process: accepts scan command connections on 127.0.0.1:7003
-// and forks one connection process per connection, at most
-// kMaxConnectionProcesses alive at once; a connection beyond them is closed
-// at once. The connection processes' data processes do not count.
+// and forks one connection process per connection. At most
+// kMaxConnectionProcesses connections are served at once, each until its
+// connection process and its data process have both ended; a connection
+// beyond them is closed at once.
 
 #include <string>
 

@@ -32,7 +32,7 @@ const JobTexts kNetworkTexts{
     "[TaliroScanSDK] tcp scan record process exit:%d pid:%d\n",
 };
 
-bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32_t dataSize, int32_t result)
+bool sendRecord(JobKind kind, RecordSender& client, int32_t st, int32_t fileIndex, int32_t dataSize, int32_t result)
 {
     if (kind == JobKind::Usb) {
         USBScanRecordRes record;
@@ -41,7 +41,7 @@ bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32
         record.fileIndex = fileIndex;
         record.dataSize = dataSize;
         record.result = result;
-        return serverTcpSendWithRetry(clientFd, &record, sizeof record, 0) == sizeof record;
+        return client.send(&record, sizeof record) == sizeof record;
     }
     TCPRecordRes record;
     zeroRecord(record);
@@ -49,14 +49,14 @@ bool sendRecord(JobKind kind, int clientFd, int32_t st, int32_t fileIndex, int32
     record.bufferLen = dataSize;
     record.fileIndex = fileIndex;
     record.st = st;
-    return serverTcpSendWithRetry(clientFd, &record, sizeof record, 0) == sizeof record;
+    return client.send(&record, sizeof record) == sizeof record;
 }
 
 // Appends the payload with up to 11 writes; written straight to the file, so
 // a client that reads the page after this block's record sees all of it.
-bool appendPayload(int pageFd, const uint8_t* data, size_t size)
+bool appendPayload(const FileSystemFigures& fileSystems, int pageFd, const uint8_t* data, size_t size)
 {
-    if (!roomToWrite(pageFd, size))
+    if (!roomToWrite(fileSystems, pageFd, size))
         return false;
     return transferWithRetry(data, size,
                              [pageFd](const char* first, size_t count) { return write(pageFd, first, count); });
@@ -71,10 +71,10 @@ void closePage(int& pageFd)
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
-int createPage(const std::string& base, int k)
+int createPage(const FileSystemFigures& fileSystems, const std::string& base, int k)
 {
     const std::string path = pageFileName(base, k);
-    if (!roomForNewFile(folderOf(path)))
+    if (!roomForNewFile(fileSystems, folderOf(path)))
         return -1;
     std::string movedAside;
     const int fd = createFileAnew(path, 0, movedAside);
@@ -85,9 +85,11 @@ int createPage(const std::string& base, int k)
 
 }  // namespace
 
-int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::string& base)
+int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::string& base,
+               const FileSystemFigures& fileSystems)
 {
     const JobTexts& texts = kind == JobKind::Usb ? kUsbTexts : kNetworkTexts;
+    RecordSender client(clientFd, kRecordSendTimeoutMs);
     std::vector<uint8_t> data;
     int pageFd = -1;
     int pagesOpened = 0;
@@ -105,9 +107,9 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
 
         if (status == SCAN_STATUS_BEGIN_OF_PAGE) {
             closePage(pageFd);
-            pageFd = createPage(base, pagesOpened);
+            pageFd = createPage(fileSystems, base, pagesOpened);
             if (pageFd < 0) {
-                if (!sendRecord(kind, clientFd, SCAN_STATUS_OPERATION_CONTINUOUS, fileIndex, 0, kSaneAccessDenied))
+                if (!sendRecord(kind, client, SCAN_STATUS_OPERATION_CONTINUOUS, fileIndex, 0, kSaneAccessDenied))
                     logError("%s", texts.openFailedRecordNotSent);
                 if (result == kSaneGood)
                     source.stopScanner();
@@ -117,12 +119,16 @@ int runScanJob(JobKind kind, BlockSource& source, int clientFd, const std::strin
         }
 
         int32_t recordResult = result;
-        if (result == kSaneGood && dataSize > 0 && pageFd >= 0 && !appendPayload(pageFd, data.data(), dataSize)) {
+        if (result == kSaneGood && dataSize > 0 && pageFd >= 0 &&
+            !appendPayload(fileSystems, pageFd, data.data(), dataSize)) {
             logError("%s", texts.shortWrite);
             recordResult = kSaneIoError;
         }
-        if (!sendRecord(kind, clientFd, status, fileIndex, static_cast<int32_t>(dataSize), recordResult)) {
+        if (!sendRecord(kind, client, status, fileIndex, static_cast<int32_t>(dataSize), recordResult)) {
             logError("%s", texts.recordNotSent);
+            // The scanner would otherwise go on sending what no client reads.
+            if (result == kSaneGood)
+                source.stopScanner();
             break;
         }
         // A page that cannot be written ends the job: the scanner would

@@ -27,6 +27,18 @@ int pollInput(pollfd* entries, size_t count, const timespec* timeout)
     return ppoll(entries, count, timeout, &mask);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A wait as ppoll takes it; false when nothing is left of it.
+bool asTimespec(Clock::duration wait, timespec& timeout)
+{
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    if (nanoseconds <= 0)
+        return false;
+    timeout = {static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+    return true;
+}
+
 int pollInput(int fd, const timespec* timeout)
 {
     pollfd entry{fd, POLLIN, 0};
@@ -39,6 +51,27 @@ ssize_t serverTcpSendWithRetry(int fd, const void* buffer, size_t n, int flags)
 {
     const bool sent = transferWithRetry(buffer, n, [&](const char* first, size_t count) {
         return send(fd, first, count, flags);
+    });
+    return sent ? static_cast<ssize_t>(n) : -1;
+}
+
+ssize_t RecordSender::send(const void* buffer, size_t n)
+{
+    const bool sent = transferWithRetry(buffer, n, [&](const char* first, size_t count) -> ssize_t {
+        for (;;) {
+            const ssize_t result = ::send(fd_, first, count, MSG_DONTWAIT);
+            if (result >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                return result;
+            timespec wait{};
+            if (!asTimespec(left_, wait))
+                return -1;
+            const Clock::time_point waitStart = Clock::now();
+            pollfd entry{fd_, POLLOUT, 0};
+            const int ready = ppoll(&entry, 1, &wait, nullptr);
+            left_ -= Clock::now() - waitStart;
+            if (ready < 0 && errno != EINTR)
+                return -1;
+        }
     });
     return sent ? static_cast<ssize_t>(n) : -1;
 }
@@ -58,8 +91,7 @@ InputWait waitForInput(pollfd* entries, size_t count)
 
 size_t receiveWhole(int fd, void* buffer, size_t size, int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     char* bytes = static_cast<char*>(buffer);
     size_t received = 0;
     while (received < size) {
@@ -70,12 +102,10 @@ size_t receiveWhole(int fd, void* buffer, size_t size, int timeoutMs)
         }
         if (result == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
+        timespec left{};
+        if (!asTimespec(deadline - Clock::now(), left))
             break;
-        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                               static_cast<long>(left.count() % 1000000000)};
-        if (pollInput(fd, &timeout) < 0 && errno != EINTR)
+        if (pollInput(fd, &left) < 0 && errno != EINTR)
             break;
     }
     return received;

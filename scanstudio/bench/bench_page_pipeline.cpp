@@ -17,6 +17,7 @@
 #include "resolution.h"
 #include "scanimage.h"
 #include "synthetic_image.h"
+#include "work_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <unistd.h>
@@ -61,7 +63,7 @@ struct OurRun
 OurRun runOurs(const QImage &page, const QString &folder)
 {
     QImage image = page.copy();
-    vuro::ScanImage scan(folder);
+    vuro::ScanImage scan(std::make_shared<const vuro::work_files::PrivateFolder>(folder, "pages"));
     scan.setResetBGColor(true, 0xFFFFFFFFu);
     scan.setDeskew(true);
     scan.setElimBorder(true);

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -71,14 +72,18 @@ double runDjpeg(const QString &in, const QString &out)
 }
 
 // The work files of the pages whose names end with `kind` ("show" for the
-// display copies, "handle" for the corrected pages).
+// display copies, "handle" for the corrected pages), in the page list's
+// folder below `folder`.
 QStringList workFiles(const QString &folder, const QString &kind)
 {
     QStringList files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
-        if (name.endsWith(kind))
-            files << folder + name;
+    QDirIterator entries(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (path.endsWith(kind))
+            files << path;
     }
+    files.sort();
     return files;
 }
 

@@ -2,10 +2,13 @@
 
 #include "single_instance.h"
 
+#include "other_user.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +100,34 @@ TEST(SingleInstance, LockFileIsNeverFollowedThroughALink)
     Starts start(QString::fromStdString(folder.dir()), 1);
     EXPECT_EQ(start.holders(), 1) << "a start that cannot lock runs";
     EXPECT_EQ(access(folder.file("planted").c_str(), F_OK), -1) << "no file created through the link";
+}
+
+TEST(SingleInstance, NoOtherUserCanOpenTheLockFileANewOneOrOneAnEarlierInstallLeft)
+{
+    for (const bool leftByEarlierInstall : {false, true}) {
+        SCOPED_TRACE(leftByEarlierInstall ? "left open to all" : "new");
+        testsupport::TempFolder folder;
+        // Every user may look into the install root, as installed.
+        ASSERT_EQ(chmod(folder.dir().c_str(), 0755), 0);
+        const std::string lock = folder.file("temp/printmonitorservice.lock");
+        if (leftByEarlierInstall) {
+            ASSERT_EQ(mkdir(folder.file("temp").c_str(), 0755), 0);
+            const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(fchmod(fd, 0644), 0);
+            close(fd);
+        }
+        Starts start(QString::fromStdString(folder.dir()), 1);
+        ASSERT_EQ(start.holders(), 1);
+        struct stat info {};
+        ASSERT_EQ(lstat(lock.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode, S_IFREG | 0600);
+        EXPECT_EQ(info.st_uid, 0u);
+        testsupport::runAs("nobody", [&] {
+            EXPECT_EQ(open(lock.c_str(), O_RDONLY), -1);
+            EXPECT_EQ(errno, EACCES);
+        });
+    }
 }
 
 }  // namespace

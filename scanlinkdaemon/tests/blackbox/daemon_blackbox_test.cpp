@@ -8,6 +8,7 @@
 #include "daemon_process.h"
 #include "installed_daemon_test.h"
 #include "listener.h"
+#include "other_user.h"
 #include "private_mounts.h"
 #include "scan_client.h"
 
@@ -15,11 +16,15 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,11 +60,83 @@ size_t count(const std::string& text, const std::string& part)
     return found;
 }
 
+ino_t inodeOf(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 mode_t modeOf(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
+
+// A process of user nobody that takes every lock a reader may take on the
+// files it is given (an exclusive flock and a read lock over the whole file)
+// and holds them until it is destroyed.
+class LocksOfNobody {
+public:
+    LocksOfNobody()
+    {
+        if (pipe(paths_) != 0 || pipe(answers_) != 0)
+            return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(paths_[1]);
+            close(answers_[0]);
+            holdWhatIsAsked();
+        }
+        close(paths_[0]);
+        close(answers_[1]);
+    }
+    ~LocksOfNobody()
+    {
+        close(paths_[1]);
+        close(answers_[0]);
+        if (child_ > 0)
+            waitpid(child_, nullptr, 0);
+    }
+
+    // True once nobody holds both locks on the file at path.
+    bool lock(const std::string& path)
+    {
+        const std::string line = path + "\n";
+        char answer = 0;
+        return write(paths_[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+               read(answers_[0], &answer, 1) == 1 && answer == 'y';
+    }
+
+private:
+    [[noreturn]] void holdWhatIsAsked()
+    {
+        alarm(testsupport::kOtherUserSeconds);
+        const bool nobody = testsupport::becomeUser("nobody");
+        std::string path;
+        char byte = 0;
+        while (read(paths_[0], &byte, 1) == 1) {
+            if (byte != '\n') {
+                path += byte;
+                continue;
+            }
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct flock whole {};
+            whole.l_type = F_RDLCK;
+            whole.l_whence = SEEK_SET;
+            const bool held =
+                nobody && fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0;
+            const char answer = held ? 'y' : 'n';
+            if (write(answers_[1], &answer, 1) != 1)
+                break;
+            path.clear();
+        }
+        _exit(0);
+    }
+
+    int paths_[2] = {-1, -1};
+    int answers_[2] = {-1, -1};
+    pid_t child_ = -1;
+};
 
 class DaemonTest : public InstalledDaemonTest {
 protected:
@@ -359,6 +436,64 @@ TEST_F(DaemonTest, LogsStayBoundedWhileTwoProcessesWriteAcrossARotation)
     }
 }
 
+TEST_F(DaemonTest, LocksAnotherUserHoldsOnTheLogsHoldUpNothing)
+{
+    startDaemon();
+    LocksOfNobody nobody;
+    std::map<std::string, ino_t> locked;
+    for (const std::string& log : {kInfoLog, kErrorLog}) {
+        ASSERT_TRUE(nobody.lock(log)) << log;
+        locked[log] = inodeOf(log);
+    }
+
+    // Enough lines to turn both locked logs into their previous copies; then the new logs are locked too.
+    ScanClient writer;
+    ASSERT_TRUE(writer.connectTo());
+    const std::vector<int32_t> undefined(200000, 20);
+    ASSERT_TRUE(writer.sendBytes(undefined.data(), undefined.size() * sizeof(int32_t)));
+    ASSERT_TRUE(writer.checkpoint(30000));
+    for (const std::string& log : {kInfoLog, kErrorLog}) {
+        EXPECT_EQ(inodeOf(log + ".1"), locked[log]) << log;
+        ASSERT_TRUE(nobody.lock(log)) << log;
+    }
+
+    // A scan runs while connections come and go.
+    ScanClient scanning;
+    ASSERT_TRUE(scanning.connectTo());
+    const USBScanStartRes start = startUsbScan(scanning, firstDevice(scanning));
+    ASSERT_EQ(start.result, 0);
+    std::vector<pid_t> passing;
+    for (int i = 0; i < 8; ++i) {
+        ScanClient client;
+        ASSERT_TRUE(client.connectTo());
+        passing.push_back(connectionPidOf(client));
+        EXPECT_TRUE(client.checkpoint());
+    }
+    const std::vector<std::string> records = usbRecords(scanning);
+    EXPECT_EQ(records.size(), 22u);
+    EXPECT_EQ(records.back(), "1/2/0/5");
+    EXPECT_EQ(readWholeFile(std::string(start.fileName) + "_0.tmp"), std::string(16 * 65536, '\x11'));
+    EXPECT_TRUE(scanning.checkpoint());
+
+    const pid_t connection = connectionPid(start.fileName);
+    EXPECT_TRUE(waitUntil([&] { return count(infoLog(), "usb scan record process exit:5") == 1; }, 5000));
+    const std::string log = infoLog();
+    EXPECT_NE(log.find("[TaliroScanSDK] new conn pid:" + std::to_string(connection) + "\n"), std::string::npos);
+    EXPECT_NE(log.find("[TaliroScanSDK] usb scanstart main process exit:0 pid:" + std::to_string(connection) + "\n"),
+              std::string::npos);
+    for (pid_t pid : passing) {
+        EXPECT_NE(log.find("[TaliroScanSDK] new conn pid:" + std::to_string(pid) + "\n"), std::string::npos);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return infoLog().find("[TaliroScanSDK] pid:" + std::to_string(pid) + " DISCONNECT FROM SERVER\n") !=
+                       std::string::npos;
+            },
+            5000));
+    }
+    EXPECT_NE(errorLog().find("[TaliroScanSDK] devfd 999 was not handed out on this connection\n"),
+              std::string::npos);
+}
+
 TEST_F(DaemonTest, ConnectionThatBeginsLikeAnHttpRequestIsClosedAtOnceWithOneLogLine)
 {
     startDaemon();
@@ -459,11 +594,11 @@ hang
     EXPECT_EQ(stillLeft, left);
 }
 
-TEST_F(DaemonTest, RefusedStartLeavesTheRunningJobTheOneAnAbortEnds)
+TEST_F(DaemonTest, StartTheDaemonRefusesLeavesTheRunningJobOneTheScannerRefusesHasEndedIt)
 {
     startDaemon(R"(
 device 0x2f7a 0x5a01 Taliro Q804 SN0001
-result start 0 3
+result start 0 3 0
 job
 block 9 0
 blockhex 0 0 41
@@ -475,14 +610,25 @@ hang
     const std::string base = startUsbScan(client, devfd).fileName;
     std::vector<uint8_t> records(32);
     ASSERT_TRUE(client.receiveBytes(records.data(), records.size()));
-    const std::vector<pid_t> jobs = childrenOf(connectionPid(base));
+    const pid_t connection = connectionPid(base);
+    const std::vector<pid_t> jobs = childrenOf(connection);
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(startUsbScan(client, devfd).result, 3);
 
+    // A descriptor this connection was never handed: nothing reaches the scanner and the job goes on.
+    EXPECT_EQ(startUsbScan(client, 999).result, 9);
+    EXPECT_TRUE(client.checkpoint());
+    EXPECT_EQ(childrenOf(connection), jobs);
+
+    // The scanner refuses the next start, which it is sent only once the job has ended; its page stays.
+    EXPECT_EQ(startUsbScan(client, devfd).result, 3);
+    EXPECT_FALSE(processExists(jobs[0]));
+    EXPECT_TRUE(client.checkpoint());
+    EXPECT_EQ(readWholeFile(base + "_0.tmp"), "A");
+
+    // With no job left, an abort still answers and deletes the pages it names.
     int32_t reply = -1;
     ASSERT_TRUE(client.abortUsbScan(devfd, base, reply));
     EXPECT_EQ(reply, 0);
-    EXPECT_FALSE(processExists(jobs[0]));
     EXPECT_FALSE(std::filesystem::exists(base + "_0.tmp"));
 }
 

@@ -5,11 +5,13 @@
 
 #include "daemon_process.h"
 #include "installed_daemon_test.h"
+#include "listener.h"
 #include "private_mounts.h"
 #include "netscan_socket.h"
 #include "scan_client.h"
 #include "sim_scanner.h"
 #include "sim_script.h"
+#include "socket_io.h"
 
 #include "child_process.h"
 #include "other_user.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -82,6 +85,37 @@ bool runIp(const std::vector<std::string>& arguments)
     return testbed::runProgram(argv, 5000) == 0;
 }
 
+// The largest value a count takes while it is looked at, over and over on a
+// thread of its own, until stop() or the end of the scope.
+class LargestSeen {
+public:
+    explicit LargestSeen(std::function<size_t()> count)
+        : looking_([this, count] {
+              while (running_) {
+                  const size_t now = count();
+                  if (now > most_)
+                      most_ = now;
+                  std::this_thread::yield();
+              }
+          })
+    {
+    }
+    ~LargestSeen() { stop(); }
+
+    size_t stop()
+    {
+        running_ = false;
+        if (looking_.joinable())
+            looking_.join();
+        return most_;
+    }
+
+private:
+    std::atomic<bool> running_{true};
+    std::atomic<size_t> most_{0};
+    std::thread looking_;
+};
+
 class NetworkScanTest : public InstalledDaemonTest {
 protected:
     // Starts the simulated scanner with the script, then the installed daemon, and connects.
@@ -114,7 +148,9 @@ protected:
         return info;
     }
 
-    TCPScanStartRes startScan(const SettingInfo& info = colourA4())
+    TCPScanStartRes startScan(const SettingInfo& info = colourA4()) { return startScanOn(client, info); }
+
+    static TCPScanStartRes startScanOn(ScanClient& on, const SettingInfo& info = colourA4())
     {
         TCPScanStartReq request;
         zeroRecord(request);
@@ -122,8 +158,8 @@ protected:
         request.info = info;
         TCPScanStartRes reply;
         zeroRecord(reply);
-        EXPECT_TRUE(client.sendRequest(TCP_SCAN_START, request));
-        EXPECT_TRUE(client.receiveReply(reply, 15000));
+        EXPECT_TRUE(on.sendRequest(TCP_SCAN_START, request));
+        EXPECT_TRUE(on.receiveReply(reply, 15000));
         terminateWireString(reply.fileName);
         return reply;
     }
@@ -500,16 +536,7 @@ TEST_F(NetworkScanTest, EachStartEndsTheConnectionsEarlierJobSoAtMostOneDataProc
     // A slow scanner: every job sends a page's first block and then nothing.
     start("start = " + kStarted + "\njob\njobheader 0\nnewfile 0\ndata 16 0x55\nhold\n");
     const pid_t connection = connectionPid();
-    std::atomic<bool> sampling{true};
-    std::atomic<size_t> most{0};
-    std::thread sampler([&] {
-        while (sampling) {
-            const size_t running = childrenOf(connection).size();
-            if (running > most)
-                most = running;
-            std::this_thread::yield();
-        }
-    });
+    LargestSeen running([&] { return childrenOf(connection).size(); });
     constexpr int kStarts = 30;
     for (int n = 0; n < kStarts; ++n) {
         const TCPScanStartRes reply = startScan();
@@ -517,9 +544,7 @@ TEST_F(NetworkScanTest, EachStartEndsTheConnectionsEarlierJobSoAtMostOneDataProc
         // The job runs: it has read the page's first block.
         EXPECT_EQ(nextRecords(2), (std::vector<std::string>{"0/0/0/9", "0/16/1/0"})) << "start " << n;
     }
-    sampling = false;
-    sampler.join();
-    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(running.stop(), 1u);
     EXPECT_EQ(childrenOf(connection).size(), 1u);
     // Each ended job's data connection was closed; the last one stays open.
     EXPECT_TRUE(waitUntil(
@@ -531,6 +556,58 @@ TEST_F(NetworkScanTest, EachStartEndsTheConnectionsEarlierJobSoAtMostOneDataProc
         },
         10000));
     EXPECT_TRUE(client.checkpoint());
+}
+
+TEST_F(NetworkScanTest, ClientsThatStopReadingHoldNoRootProcessPastTheTimeOutNorBeyondTheBound)
+{
+    // Small socket buffers in this case's own network namespace, so a client that stops reading fills them soon.
+    for (const char* sysctl : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        writeWholeFile(sysctl, "4096 4096 4096");
+        ASSERT_EQ(readWholeFile(sysctl), "4096\t4096\t4096\n") << sysctl;
+    }
+    // A scanner that streams small blocks without end.
+    start("start = " + kStarted + "\nabort = " + httpAnswer("OK") +
+          "\njob\njobheader 0\nnewfile 0\ndata 16 0x41 x1000000000\n");
+    LargestSeen running([&] { return daemon.processes().size(); });
+
+    // As now: a client that closes its connection mid-scan ends its job's process at its next record.
+    ASSERT_EQ(startScan().result, 0);
+    EXPECT_EQ(nextRecords(2), (std::vector<std::string>{"0/0/0/9", "0/16/1/0"}));
+    client.disconnect();
+    EXPECT_TRUE(waitUntil([&] { return daemon.processes().size() == 1; }, 5000));
+
+    // Clients that start a scan, end their sending side and never read again;
+    // each keeps its place while its job's process lives.
+    std::vector<std::unique_ptr<ScanClient>> stalled;
+    for (int i = 0; i < kMaxConnectionProcesses; ++i) {
+        stalled.push_back(std::make_unique<ScanClient>());
+        ASSERT_TRUE(stalled.back()->connectTo()) << i;
+        ASSERT_EQ(startScanOn(*stalled.back()).result, 0) << i;
+        ASSERT_EQ(shutdown(stalled.back()->fd(), SHUT_WR), 0);
+    }
+    const auto lastStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) {
+        ScanClient beyond;
+        ASSERT_TRUE(beyond.connectTo());
+        EXPECT_TRUE(beyond.closedByPeer(5000)) << i;
+    }
+
+    // Each job ends once its client has left it no room for the time-out, and asks its scanner to stop.
+    EXPECT_TRUE(waitUntil([&] { return daemon.processes().size() == 1; }, kRecordSendTimeoutMs + 15000));
+    EXPECT_LT(std::chrono::steady_clock::now() - lastStart, std::chrono::milliseconds(kRecordSendTimeoutMs + 15000));
+    EXPECT_LE(running.stop(), 1u + 2 * kMaxConnectionProcesses);
+    EXPECT_TRUE(sim->waitForRequests("abort", kMaxConnectionProcesses, 10000));
+    const std::string errors = readWholeFile(kScanDir + "taliro_scan_err.log");
+    size_t unsent = 0;
+    for (size_t at = errors.find("send scan data len err"); at != std::string::npos;
+         at = errors.find("send scan data len err", at + 1))
+        ++unsent;
+    EXPECT_EQ(unsent, static_cast<size_t>(kMaxConnectionProcesses));
+
+    // The places are free again.
+    ASSERT_TRUE(client.connectTo());
+    EXPECT_EQ(startScan().result, 0);
+    EXPECT_EQ(nextRecords(2), (std::vector<std::string>{"0/0/0/9", "0/16/1/0"}));
 }
 
 TEST_F(NetworkScanTest, PageThatNoLongerFitsEndsTheJobAndTheScannerIsAskedToStop)

@@ -148,20 +148,26 @@ bool DaemonProcess::start(const std::string& program, const std::vector<std::str
     return listener_ > 0 && session_ > 0;
 }
 
+std::vector<pid_t> DaemonProcess::processes() const
+{
+    std::vector<pid_t> pids;
+    for (pid_t pid : allProcesses()) {
+        if (session_ > 0 && statField(pid, 6) == session_ && processExists(pid))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
 void DaemonProcess::killAll()
 {
     if (session_ <= 0)
         return;
     waitUntil(
         [&] {
-            bool any = false;
-            for (pid_t pid : allProcesses()) {
-                if (statField(pid, 6) == session_ && processExists(pid)) {
-                    kill(pid, SIGKILL);
-                    any = true;
-                }
-            }
-            return !any;
+            const std::vector<pid_t> left = processes();
+            for (pid_t pid : left)
+                kill(pid, SIGKILL);
+            return left.empty();
         },
         5000);
     session_ = 0;

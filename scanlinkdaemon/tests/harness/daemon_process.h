@@ -19,6 +19,9 @@ public:
     void killAll();
 
     pid_t listenerPid() const { return listener_; }
+    // Every living process of the daemon: the listener, the connection
+    // processes and the data processes, also those whose connection process has ended.
+    std::vector<pid_t> processes() const;
     std::string sanitizerReports() const;
 
 private:

@@ -247,12 +247,17 @@ void ScriptedScanner::beginJob()
 
 int ScriptedScanner::scanStart(int fd)
 {
+    startsAndAborts_.push_back("start " + std::to_string(fd));
     const int result = deviceResult(fd, "start");
     beginJob();
     return result;
 }
 
-int ScriptedScanner::scanAbort(int fd) { return openDevices_.count(fd) ? nextResult("abort") : -1; }
+int ScriptedScanner::scanAbort(int fd)
+{
+    startsAndAborts_.push_back("abort " + std::to_string(fd));
+    return openDevices_.count(fd) ? nextResult("abort") : -1;
+}
 int ScriptedScanner::scanLock(int fd, const SettingInfo&) { return deviceResult(fd, "lock"); }
 int ScriptedScanner::scanUnlock(int fd) { return deviceResult(fd, "unlock"); }
 
@@ -331,6 +336,7 @@ void ScriptedScanner::closeNamedDataConnection(const VuroSocket& scanner)
 
 int ScriptedScanner::scanStart(const VuroSocket& scanner, const SettingInfo&, int& dataConnection)
 {
+    startsAndAborts_.push_back(std::string("netstart ") + scanner.szScannerIP);
     closeNamedDataConnection(scanner);
     const int result = nextResult("netstart");
     // The command server owns the data connection from here on.
@@ -341,6 +347,7 @@ int ScriptedScanner::scanStart(const VuroSocket& scanner, const SettingInfo&, in
 
 int ScriptedScanner::scanAbort(const VuroSocket& scanner)
 {
+    startsAndAborts_.push_back(std::string("netabort ") + scanner.szScannerIP);
     closeNamedDataConnection(scanner);
     return nextResult("netabort");
 }

@@ -60,6 +60,9 @@ public:
 
     // How often the operation (a name of the "result" directive) was asked for its result.
     int calls(const std::string& operation) const;
+    // The starts and aborts that reached the scanner, in order: "start <fd>",
+    // "abort <fd>", "netstart <address>", "netabort <address>".
+    const std::vector<std::string>& startsAndAborts() const { return startsAndAborts_; }
 
     ~ScriptedScanner() override;
 
@@ -102,6 +105,7 @@ private:
     std::string oslAnswer_;
     std::vector<std::vector<Block>> jobs_;
 
+    std::vector<std::string> startsAndAborts_;
     std::map<int, size_t> openDevices_;  // descriptor -> device
     size_t jobsStarted_ = 0;
     const std::vector<Block>* job_ = nullptr;

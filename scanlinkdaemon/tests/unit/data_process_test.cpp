@@ -95,9 +95,29 @@ TEST_F(ForkedDataProcessTest, JobRunsOnlyAfterReleaseAndHasEndedWhenStopReturns)
     EXPECT_FALSE(readable(job[0], 200)) << "the job ran before its release";
     process.release();
     ASSERT_TRUE(jobRan(2000));
-    process.stop();
+    EXPECT_TRUE(process.stop()) << "the job was running";
     EXPECT_TRUE(jobEnded());
-    process.stop();  // nothing left to stop
+    EXPECT_FALSE(process.stop()) << "nothing left to stop";
+}
+
+TEST_F(ForkedDataProcessTest, JobThatEndedOnItsOwnIsNotReportedAsStopped)
+{
+    ForkedDataProcess process(folder.dir());
+    const int writeEnd = job[1];
+    ASSERT_TRUE(process.start([writeEnd] {
+        const pid_t self = getpid();
+        (void)!write(writeEnd, &self, sizeof self);
+    }));
+    closeOwnWriteEnd();
+    process.release();
+    ASSERT_TRUE(jobRan(2000));
+    // This process does not ignore SIGCHLD: the ended job stays a zombie until it is reaped.
+    const pid_t ended = jobPid;
+    jobPid = 0;
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(process.stop());
+    EXPECT_EQ(waitpid(ended, nullptr, 0), ended);
 }
 
 TEST_F(ForkedDataProcessTest, JobThatCouldNotBeHeldForStoppingIsNotRun)

@@ -5,11 +5,13 @@
 #include "server_fixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,11 +38,11 @@ protected:
         return {reply.result, reply.fileName};
     }
 
-    std::pair<int32_t, std::string> startNetworkScan()
+    std::pair<int32_t, std::string> startNetworkScan(const std::string& address = "127.0.0.2")
     {
         TCPScanStartReq request;
         zeroRecord(request);
-        copyText(request.socket.szScannerIP, "127.0.0.2");
+        copyText(request.socket.szScannerIP, address);
         TCPScanStartRes reply;
         EXPECT_TRUE(client.sendRequest(TCP_SCAN_START, request));
         EXPECT_TRUE(client.receiveReply(reply, 2000));
@@ -146,6 +148,71 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"0/3/0/9", "5/0/1/1"}, "ABC"},
                       FirstBlockCase{"FailedFirstReadLeavesAnEmptyPageZero", "block 0 9\n", {"9/0/0/9"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanJobTest, StartEndsTheEarlierJobAndStopsItsScannerBeforeAnythingOfItReachesAScanner)
+{
+    start(R"(
+device 0x2f7a 0x5a01 Taliro Q804 SN0001
+device 0x2f7a 0x5a02 Taliro Q805 SN0002
+job
+block 9 0
+job
+block 9 0
+blockhex 0 0 41424344
+block 7 0
+block 1 5
+)");
+    int32_t count = 0;
+    std::vector<USBFindDevRes> devices;
+    ASSERT_TRUE(client.findDevices(0x2f7a, 0, false, count, devices));
+    ASSERT_EQ(count, 2);
+    const std::string first = std::to_string(devices[0].fd), second = std::to_string(devices[1].fd);
+    // Where each stop came among the starts and aborts the scanner saw.
+    std::vector<size_t> stopsAt;
+    dataProcess.onStop([&] { stopsAt.push_back(scanner.startsAndAborts().size()); });
+    struct Case {
+        JobKind kind;
+        std::function<std::pair<int32_t, std::string>(bool second)> start;
+        std::vector<std::string> secondJob;
+        std::vector<std::string> startsAndAborts;
+    };
+    const Case cases[] = {
+        {JobKind::Usb,
+         [&](bool onSecond) { return startUsbScan(onSecond ? devices[1].fd : devices[0].fd); },
+         {"9/0/0/0", "0/1/4/0", "7/1/0/0", "1/1/0/5"},
+         {"start " + first, "abort " + first, "start " + second, "start " + second}},
+        {JobKind::Network,
+         [&](bool onSecond) { return startNetworkScan(onSecond ? "127.0.0.3" : "127.0.0.2"); },
+         {"0/0/0/9", "0/4/1/0", "0/0/1/7", "5/0/1/1"},
+         {"netstart 127.0.0.2", "netabort 127.0.0.2", "netstart 127.0.0.3", "netstart 127.0.0.3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind == JobKind::Usb ? "usb" : "network");
+        const size_t before = scanner.startsAndAborts().size();
+        stopsAt.clear();
+        // The first job still reads its scanner when the second start comes.
+        dataProcess.holdNextJob();
+        EXPECT_EQ(c.start(false).first, 0);
+        EXPECT_TRUE(client.checkpoint());
+        EXPECT_EQ(c.start(true).first, 0);
+        EXPECT_EQ(records(c.kind), c.secondJob);
+        // The second job ended on its own: the next start asks its scanner for nothing.
+        EXPECT_EQ(c.start(true).first, 0);
+        EXPECT_EQ(records(c.kind), c.secondJob);
+        const std::vector<std::string>& seen = scanner.startsAndAborts();
+        EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<long>(before), seen.end()), c.startsAndAborts);
+        EXPECT_EQ(stopsAt, (std::vector<size_t>{before, before + 1, before + 3}));
+    }
+    // A start that this server refuses (a descriptor it never handed out) leaves the running job alone.
+    dataProcess.holdNextJob();
+    EXPECT_EQ(startUsbScan(devices[0].fd).first, 0);
+    const int stops = dataProcess.stopped();
+    const size_t seen = scanner.startsAndAborts().size();
+    EXPECT_EQ(startUsbScan(999).first, 9);
+    EXPECT_TRUE(client.checkpoint());
+    EXPECT_EQ(dataProcess.stopped(), stops);
+    EXPECT_EQ(scanner.startsAndAborts().size(), seen);
+}
 
 TEST_F(ScanJobTest, UsbPayloadBeforeAnyPageIsNotStoredButItsRecordIsSent)
 {
@@ -286,14 +353,19 @@ TEST(ScanJob, BlockWithoutStatusDoesNotBeginAnotherPage)
     close(pair[1]);
 }
 
-// A page without end: a begin-of-page block, then 4 KiB data blocks.
-class EndlessPage : public BlockSource {
+// A long page: a begin-of-page block, then 4 KiB data blocks up to the
+// 64th read, which ends the data (5), so a job that is not cut short still ends.
+class LongPage : public BlockSource {
 public:
     int readBlock(int32_t& status, std::vector<uint8_t>& data, size_t& dataSize) override
     {
         if (++reads == 1) {
             status = 9;
             return 0;
+        }
+        if (reads == 64) {
+            status = 1;
+            return 5;
         }
         data.assign(4096, 'P');
         dataSize = data.size();
@@ -334,7 +406,7 @@ TEST(ScanJob, PageThatCannotBeWrittenEndsTheJobAndStopsTheScanner)
         testsupport::TempFolder folder;
         int pair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-        EndlessPage blocks;
+        LongPage blocks;
         const rlimit small{10240, unlimited.rlim_max};
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         const int result = runScanJob(c.kind, blocks, pair[1], folder.dir() + "taliroscandata_1_0");
@@ -348,6 +420,97 @@ TEST(ScanJob, PageThatCannotBeWrittenEndsTheJobAndStopsTheScanner)
         close(pair[1]);
     }
     signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST(ScanJob, RecordThatCannotBeSentEndsTheJobAndStopsTheScanner)
+{
+    // The data process would end by SIGPIPE here; the test process lives on.
+    signal(SIGPIPE, SIG_IGN);
+    for (const JobKind kind : {JobKind::Usb, JobKind::Network}) {
+        testsupport::TempFolder folder;
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        close(pair[0]);
+        LongPage blocks;
+        EXPECT_EQ(runScanJob(kind, blocks, pair[1], folder.dir() + "taliroscandata_1_0"), 0);
+        EXPECT_EQ(blocks.reads, 1);
+        EXPECT_EQ(blocks.stops, 1);
+        close(pair[1]);
+    }
+    signal(SIGPIPE, SIG_DFL);
+}
+
+// File systems whose figures show room for ordinary users until a chosen
+// look: the folder's before page files are made, the page file's before
+// each block is written.
+class FillingFileSystems : public FileSystemFigures {
+public:
+    FillingFileSystems(int folderLooksWithRoom, int fileLooksWithRoom)
+        : folderLooks_(folderLooksWithRoom), fileLooks_(fileLooksWithRoom)
+    {
+    }
+    bool ofFile(int, struct statvfs& figures) const override { return describe(fileLooks_, figures); }
+    bool ofFolder(const std::string&, struct statvfs& figures) const override
+    {
+        return describe(folderLooks_, figures);
+    }
+
+private:
+    // Room for 1 GiB and many files while looks are left, then only what root keeps.
+    static bool describe(int& looksWithRoom, struct statvfs& figures)
+    {
+        figures = {};
+        figures.f_frsize = 4096;
+        figures.f_blocks = 1 << 20;
+        figures.f_bfree = 1 << 18;
+        figures.f_files = figures.f_ffree = 1 << 16;
+        if (looksWithRoom-- > 0) {
+            figures.f_bavail = figures.f_bfree;
+            figures.f_favail = figures.f_ffree;
+        }
+        return true;
+    }
+
+    mutable int folderLooks_;
+    mutable int fileLooks_;
+};
+
+TEST(ScanJob, FileSystemWithNoRoomLeftForUsersEndsTheJobAsAFailedWriteAndStopsTheScanner)
+{
+    struct Case {
+        const char* what;
+        JobKind kind;
+        int folderLooks, fileLooks;
+        std::vector<std::string> records;
+        int result;
+        size_t pageSize;
+    };
+    const Case cases[] = {
+        {"usb, before the first page file", JobKind::Usb, 0, 100, {"0/0/0/11"}, 11, 0},
+        {"network, before the first page file", JobKind::Network, 0, 100, {"11/0/0/0"}, 11, 0},
+        {"usb, before the third block", JobKind::Usb, 100, 2, {"9/0/0/0", "0/1/4096/0", "0/1/4096/0", "0/1/4096/9"}, 9,
+         8192},
+        {"network, before the third block", JobKind::Network, 100, 2,
+         {"0/0/0/9", "0/4096/1/0", "0/4096/1/0", "9/4096/1/0"}, 9, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder folder;
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        LongPage blocks;
+        const FillingFileSystems fileSystems(c.folderLooks, c.fileLooks);
+        EXPECT_EQ(runScanJob(c.kind, blocks, pair[1], folder.dir() + "taliroscandata_1_0", fileSystems), c.result);
+        EXPECT_EQ(blocks.stops, 1);
+        EXPECT_EQ(recordsIn(pair[0]), c.records);
+        const std::set<std::string> pages =
+            c.pageSize > 0 ? std::set<std::string>{"taliroscandata_1_0_0.tmp"} : std::set<std::string>{};
+        EXPECT_EQ(folder.names(), pages);
+        if (c.pageSize > 0)
+            EXPECT_EQ(folder.read("taliroscandata_1_0_0.tmp"), std::string(c.pageSize, 'P'));
+        close(pair[0]);
+        close(pair[1]);
+    }
 }
 
 }  // namespace

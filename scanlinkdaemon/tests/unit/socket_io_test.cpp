@@ -1,12 +1,15 @@
 #include "socket_io.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,56 @@ TEST_F(SocketPair, SendGivesMinusOneWhenThePeerIsGone)
     signal(SIGPIPE, SIG_IGN);
     EXPECT_EQ(serverTcpSendWithRetry(fds[0], "abcd", 4, 0), -1);
     signal(SIGPIPE, SIG_DFL);
+}
+
+TEST_F(SocketPair, RecordsWaitForRoomOnlyUntilTheirWaitsAddUpToTheTimeOut)
+{
+    using Clock = std::chrono::steady_clock;
+    const char record[16] = "record";
+    {
+        // A client that reads nothing: its connection is full.
+        ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+        const std::vector<char> block(4096, 'x');
+        while (send(fds[0], block.data(), block.size(), 0) > 0) {
+        }
+        ASSERT_EQ(fcntl(fds[0], F_SETFL, 0), 0);
+        RecordSender sender(fds[0], 300);
+        const auto before = Clock::now();
+        EXPECT_EQ(sender.send(record, sizeof record), -1);
+        EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(300));
+        EXPECT_LT(Clock::now() - before, std::chrono::seconds(5)) << "the later tries waited again";
+    }
+    {
+        // A client that reads nothing either, but whose connection frees room
+        // for a record now and then (a datagram pair whose reader takes one
+        // every 50 ms): the waits of all its records add up.
+        int trickling[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, trickling), 0);
+        while (send(trickling[0], record, sizeof record, MSG_DONTWAIT) > 0) {
+        }
+        std::atomic<bool> reading{true};
+        std::thread client([&] {
+            char datagram[sizeof record];
+            while (reading) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                (void)!recv(trickling[1], datagram, sizeof datagram, MSG_DONTWAIT);
+            }
+        });
+        RecordSender sender(trickling[0], 1000);
+        const auto before = Clock::now();
+        int sent = 0;
+        while (sender.send(record, sizeof record) == static_cast<ssize_t>(sizeof record) &&
+               Clock::now() - before < std::chrono::seconds(10))
+            ++sent;
+        const auto stalled = Clock::now() - before;
+        reading = false;
+        client.join();
+        close(trickling[0]);
+        close(trickling[1]);
+        EXPECT_GE(sent, 5) << "no room was freed";
+        EXPECT_GE(stalled, std::chrono::milliseconds(1000));
+        EXPECT_LT(stalled, std::chrono::seconds(5));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QImage;
@@ -18,6 +19,10 @@ class QImage;
 namespace vuro {
 
 class ScanImage;
+
+namespace work_files {
+class PrivateFolder;
+}
 
 // ScanStudio's page list: the scanned pages in scan order, the selected page
 // and the output settings of the coming save. It imports the raw page files
@@ -31,8 +36,9 @@ public:
     // `save` calls it once per stream; by default it is `saveImages`.
     using StreamWriter = std::function<bool(const QString &path, int quality, vuro_color_format format)>;
 
-    // `installRoot` ends with "/": work files go to its "scan/tmp/", the
-    // recogniser is its "bin/taliroocr".
+    // `installRoot` ends with "/": work files go below its "scan/tmp/" (the
+    // pages' in a private folder of the page list's own, made at the first
+    // page and removed with the list), the recogniser is its "bin/taliroocr".
     explicit Libimageprocess(const QString &installRoot = defaultInstallRoot());
     ~Libimageprocess();
     Libimageprocess(const Libimageprocess &) = delete;
@@ -190,6 +196,9 @@ public:
 
 private:
     ScanImage *page(int index) const;
+    // The private folder of the pages' work files, made when missing; one
+    // that could not be made is tried again at the next page.
+    std::shared_ptr<const work_files::PrivateFolder> pageFolder();
     // The "-v" probe; on success `version` holds the first line of its output.
     bool probeRecogniser(QString &version) const;
     // Recognises `image`, written as JPEG at `quality`, in `lang` in a run
@@ -200,6 +209,7 @@ private:
 
     QString m_root;
     StreamWriter m_streamWriter;
+    std::shared_ptr<const work_files::PrivateFolder> m_pageFolder;
     QList<ScanImage *> m_pages;
     int m_selectedIndex = -1;
     vuro_image_format m_imageFormat = image_jpg;

@@ -121,6 +121,13 @@ void Libimageprocess::appendImage(const QString &path)
     appendImage(&image);
 }
 
+std::shared_ptr<const work_files::PrivateFolder> Libimageprocess::pageFolder()
+{
+    if (m_pageFolder == nullptr || !m_pageFolder->made())
+        m_pageFolder = std::make_shared<const work_files::PrivateFolder>(workFolder(), "pages");
+    return m_pageFolder;
+}
+
 void Libimageprocess::appendImage(QImage *image)
 {
     if (image == nullptr || image->isNull()) {
@@ -141,7 +148,7 @@ void Libimageprocess::appendImage(QImage *image)
     if (m_detectOrientation)
         correctOrientation(image);
 
-    auto *p = new ScanImage(workFolder());
+    auto *p = new ScanImage(pageFolder());
     p->setMedianBlur(m_medianBlur, m_medianBlurSize);
     p->setImage(image, static_cast<unsigned>(m_dpi), m_quality);
     m_pages.append(p);

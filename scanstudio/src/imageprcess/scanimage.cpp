@@ -7,17 +7,13 @@
 #include "work_file_name.h"
 #include "work_files.h"
 
-#include <taliro/install_root.h>
-
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace vuro {
 
@@ -49,8 +45,8 @@ std::uint64_t nextSerial()
 
 } // namespace
 
-ScanImage::ScanImage(const QString &workFolder)
-    : m_serial(nextSerial()), m_folder(workFolder), m_base(workFileBaseName(workFolder))
+ScanImage::ScanImage(std::shared_ptr<const work_files::PrivateFolder> folder)
+    : m_serial(nextSerial()), m_folder(std::move(folder)), m_base(workFileBaseName())
 {
     logFileNames();
 }
@@ -60,15 +56,25 @@ ScanImage::~ScanImage()
     qDebug("delete scan image");
     // Only names this page created: an unreserved name may be another page's.
     if (m_ownsFiles) {
-        QFile::remove(originalFile());
-        QFile::remove(handleFile());
-        QFile::remove(showFile());
+        m_folder->remove(m_base);
+        m_folder->remove(handleName());
+        m_folder->remove(showName());
     }
 }
 
-QString ScanImage::defaultWorkFolder()
+QString ScanImage::originalFile() const
 {
-    return QString::fromLocal8Bit(taliro::kInstallRoot) + "scan/tmp/";
+    return m_folder->file(m_base);
+}
+
+QString ScanImage::handleFile() const
+{
+    return m_folder->file(handleName());
+}
+
+QString ScanImage::showFile() const
+{
+    return m_folder->file(showName());
 }
 
 void ScanImage::logFileNames() const
@@ -86,15 +92,10 @@ void ScanImage::setImage(QImage *image, unsigned dpi, int quality)
     }
     m_width = image->width();
     m_height = image->height();
-    const QString folder = QFileInfo(m_base).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        qDebug("save image path [%s] can't make", qPrintable(folder));
-        return;
-    }
     if (!m_ownsFiles) {
-        const QString reserved = reserveWorkFile(m_folder, m_base);
+        const QString reserved = reserveWorkFile(*m_folder, m_base);
         if (reserved.isEmpty()) {
-            qDebug("save image path [%s] can't make", qPrintable(folder));
+            qDebug("save image path [%s] can't make", qPrintable(m_folder->file(QString())));
             return;
         }
         m_ownsFiles = true;
@@ -108,7 +109,7 @@ void ScanImage::setImage(QImage *image, unsigned dpi, int quality)
     image->setDotsPerMeterX(dpm);
     image->setDotsPerMeterY(dpm);
     handleMedianBlur(*image);
-    if (work_files::writeJpeg(*image, originalFile(), quality))
+    if (m_folder->replaceJpeg(m_base, *image, quality))
         qDebug("save image to %s ok", qPrintable(originalFile()));
     else
         qDebug("save image failed");
@@ -205,11 +206,11 @@ void ScanImage::setShowSize(int width, int height, bool)
     qDebug("set show image size in (%d, %d) result is (%d, %d)", width, height, m_showWidth, m_showHeight);
 }
 
-QImage *ScanImage::finishedImage(const QString &file, const QSize *box, vuro_color_format format) const
+QImage *ScanImage::finishedImage(const QString &name, const QSize *box, vuro_color_format format) const
 {
     QImage loaded;
     if (m_ownsFiles)
-        loaded = work_files::readJpeg(file);
+        loaded = m_folder->readJpeg(name);
     if (loaded.format() != QImage::Format_RGB32) {
         qDebug("image format is %d not RGB32", static_cast<int>(loaded.format()));
         return nullptr;
@@ -233,7 +234,7 @@ QImage *ScanImage::finishedImage(const QString &file, const QSize *box, vuro_col
 QImage *ScanImage::getShowImage(vuro_color_format format) const
 {
     const QSize box(m_showWidth, m_showHeight);
-    QImage *image = finishedImage(showFile(), &box, format);
+    QImage *image = finishedImage(showName(), &box, format);
     if (image != nullptr)
         qDebug("generate show image in (%d, %d)", image->width(), image->height());
     return image;
@@ -242,7 +243,7 @@ QImage *ScanImage::getShowImage(vuro_color_format format) const
 QImage *ScanImage::getSaveImage(vuro_color_format format) const
 {
     qDebug("get save image");
-    return finishedImage(handleFile(), nullptr, format);
+    return finishedImage(handleName(), nullptr, format);
 }
 
 void ScanImage::preHandle()
@@ -250,7 +251,7 @@ void ScanImage::preHandle()
     ++m_revision;
     QImage image;
     if (m_ownsFiles)
-        image = work_files::readJpeg(originalFile());
+        image = m_folder->readJpeg(m_base);
     if (!image.isNull())
         ensure32Bit(image);
 
@@ -266,12 +267,12 @@ void ScanImage::preHandle()
             steps::turnPage(image, getRoteAngle());
     }
 
-    if (work_files::writeJpeg(image, handleFile(), kHandleQuality))
+    if (m_folder->replaceJpeg(handleName(), image, kHandleQuality))
         qDebug("save handle image to %s ok", qPrintable(handleFile()));
     else
         qDebug("save handle image failed");
     const QImage show = image.isNull() ? QImage() : image.scaledToWidth(kShowWidth, Qt::FastTransformation);
-    if (work_files::writeJpeg(show, showFile(), kShowQuality))
+    if (m_folder->replaceJpeg(showName(), show, kShowQuality))
         qDebug("save show image to %s ok", qPrintable(showFile()));
     else
         qDebug("save show image failed");

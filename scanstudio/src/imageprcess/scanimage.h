@@ -8,33 +8,36 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QImage;
 
 namespace vuro {
 
+namespace work_files {
+class PrivateFolder;
+}
+
 // Limits a channel value to 0..255.
 int clamp(int value);
 
 // One scanned page of the page list. The page lives in three JPEG work files
-// without extension: the unedited page (the base path), the fully corrected
-// page (base + "handle") and a 300 pixel wide copy for display (base +
-// "show"). Every geometry or background setting re-runs the pipeline from the
-// unedited page; contrast, brightness, gamma and the colour conversion are
-// applied only to the images handed out.
+// without extension in the page list's private folder: the unedited page
+// (the base name), the fully corrected page (base + "handle") and a 300
+// pixel wide copy for display (base + "show"). Every geometry or background
+// setting re-runs the pipeline from the unedited page; contrast, brightness,
+// gamma and the colour conversion are applied only to the images handed out.
 class ScanImage
 {
 public:
     enum GrayType { GrayMax = 0, GrayMean = 1, GrayWeighted = 2 };
 
-    // `workFolder` ends with "/"; the work files are created there.
-    explicit ScanImage(const QString &workFolder = defaultWorkFolder());
+    // The work files are made and read through `folder`, which the page
+    // keeps as long as it lives.
+    explicit ScanImage(std::shared_ptr<const work_files::PrivateFolder> folder);
     ~ScanImage();
     ScanImage(const ScanImage &) = delete;
     ScanImage &operator=(const ScanImage &) = delete;
-
-    // "<install root>scan/tmp/".
-    static QString defaultWorkFolder();
 
     // Writes `image` (changed in place: resolution, speckle removal) as the
     // unedited page at `quality` and runs the pipeline. The caller keeps it.
@@ -79,10 +82,10 @@ public:
     // Grows with every change of what the page's images show.
     std::uint64_t revision() const { return m_revision; }
 
-    // Work file paths (for the page list's clean-up checks and the tests).
-    QString originalFile() const { return m_base; }
-    QString handleFile() const { return m_base + "handle"; }
-    QString showFile() const { return m_base + "show"; }
+    // Work file paths, for messages and the tests.
+    QString originalFile() const;
+    QString handleFile() const;
+    QString showFile() const;
 
     static QSize keepAspectRatio(int width, int height, int boxWidth, int boxHeight);
     // 4 for the 32-bit formats, 3 for RGB888, 0 otherwise.
@@ -100,11 +103,13 @@ private:
     void handleManualElimBorder(QImage &image) const;
     void handleMedianBlur(QImage &image) const;
     void logFileNames() const;
-    QImage *finishedImage(const QString &file, const QSize *box, vuro_color_format format) const;
+    QImage *finishedImage(const QString &name, const QSize *box, vuro_color_format format) const;
+    QString handleName() const { return m_base + "handle"; }
+    QString showName() const { return m_base + "show"; }
 
     const std::uint64_t m_serial;
     std::uint64_t m_revision = 0;
-    QString m_folder;
+    const std::shared_ptr<const work_files::PrivateFolder> m_folder;
     QString m_base;
     bool m_ownsFiles = false;  // the base name was created by this page
     int m_width = 0;

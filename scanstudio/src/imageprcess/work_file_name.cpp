@@ -1,11 +1,13 @@
 #include "work_file_name.h"
 
+#include "file_routines.h"
+#include "work_files.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace vuro {
@@ -14,16 +16,15 @@ namespace {
 
 constexpr int kNumbersPerSecond = 1000;
 
-QString nameAt(const QString &folder, const QString &time, int number)
+QString nameAt(const QString &time, int number)
 {
-    return folder + time + "r" + QString::number(number);
+    return time + "r" + QString::number(number);
 }
 
 // 1 created (readable by the user alone), 0 taken, -1 refused.
-int createExclusive(const QString &path)
+int createExclusive(const work_files::PrivateFolder &folder, const QString &name)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = helper::create_file_at(folder.descriptor(), QFile::encodeName(name).toStdString());
     if (fd < 0)
         return errno == EEXIST ? 0 : -1;
     ::close(fd);
@@ -32,23 +33,23 @@ int createExclusive(const QString &path)
 
 } // namespace
 
-QString workFileBaseName(const QString &folder)
+QString workFileBaseName()
 {
     const QString time = QDateTime::currentDateTime().toString("yyyyMMddHHmmss");
-    return nameAt(folder, time, static_cast<int>(QRandomGenerator::global()->bounded(kNumbersPerSecond)));
+    return nameAt(time, static_cast<int>(QRandomGenerator::global()->bounded(kNumbersPerSecond)));
 }
 
-QString reserveWorkFile(const QString &folder, const QString &base)
+QString reserveWorkFile(const work_files::PrivateFolder &folder, const QString &base)
 {
-    int created = createExclusive(base);
+    int created = createExclusive(folder, base);
     if (created != 0)
         return created > 0 ? base : QString();
     // Taken: walk the numbers of the current second from a random start.
     const QString time = QDateTime::currentDateTime().toString("yyyyMMddHHmmss");
     const int start = static_cast<int>(QRandomGenerator::global()->bounded(kNumbersPerSecond));
     for (int i = 0; i < kNumbersPerSecond; ++i) {
-        const QString candidate = nameAt(folder, time, (start + i) % kNumbersPerSecond);
-        created = createExclusive(candidate);
+        const QString candidate = nameAt(time, (start + i) % kNumbersPerSecond);
+        created = createExclusive(folder, candidate);
         if (created != 0)
             return created > 0 ? candidate : QString();
     }

@@ -4,14 +4,18 @@
 
 namespace vuro {
 
-// A page's work file base in `folder` (ending with "/"): the local time as
-// "yyyyMMddHHmmss", "r" and a number 0..999.
-QString workFileBaseName(const QString &folder);
+namespace work_files {
+class PrivateFolder;
+}
 
-// Creates `base` as a new empty file (mode 0600) or, when that name is
-// taken, a free name of the same form in the current second. Returns the
-// name created, or empty when the folder refuses new files or the second has
-// no free name.
-QString reserveWorkFile(const QString &folder, const QString &base);
+// A page's work file base name: the local time as "yyyyMMddHHmmss", "r" and
+// a number 0..999.
+QString workFileBaseName();
+
+// Creates `base` in `folder` as a new empty file (mode 0600) or, when that
+// name is taken, a free name of the same form in the current second. Returns
+// the name created, or empty when the folder refuses new files or the second
+// has no free name.
+QString reserveWorkFile(const work_files::PrivateFolder &folder, const QString &base);
 
 } // namespace vuro

@@ -3,37 +3,14 @@
 #include "file_routines.h"
 #include "shared_file_io.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace vuro::work_files {
-
-bool writeJpeg(const QImage &image, const QString &path, int quality)
-{
-    if (image.isNull())
-        return false;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "jpg", quality))
-        return false;
-    // The user's page, readable by the user alone whatever stood at the name.
-    // Work files are made again from the unedited page: no need to sync them.
-    return helper::replace_file(QFile::encodeName(path).toStdString(),
-                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0600,
-                                helper::OldMode::ignored, helper::Durability::unsynced);
-}
-
-QImage readJpeg(const QString &path)
-{
-    QImage image;
-    QFile file;
-    if (openRegular(file, path))
-        image.load(&file, "jpg");
-    return image;
-}
 
 namespace {
 
@@ -75,10 +52,37 @@ bool PrivateFolder::writeJpeg(const QString &name, const QImage &image, int qual
     return image.save(&file, "jpg", quality) && file.flush();
 }
 
+bool PrivateFolder::replaceJpeg(const QString &name, const QImage &image, int quality) const
+{
+    // Work files are made again from the unedited page: no need to sync them.
+    const QString part = name + ".part";
+    remove(part);
+    if (!writeJpeg(part, image, quality)) {
+        remove(part);
+        return false;
+    }
+    return ::renameat(descriptor(), QFile::encodeName(part).constData(), descriptor(),
+                      QFile::encodeName(name).constData()) == 0;
+}
+
 bool PrivateFolder::openRegular(QFile &file, const QString &name) const
 {
     return adopt(file, helper::open_regular_file_at(descriptor(), QFile::encodeName(name).toStdString()),
                  QIODevice::ReadOnly);
+}
+
+QImage PrivateFolder::readJpeg(const QString &name) const
+{
+    QImage image;
+    QFile file;
+    if (openRegular(file, name))
+        image.load(&file, "jpg");
+    return image;
+}
+
+void PrivateFolder::remove(const QString &name) const
+{
+    ::unlinkat(descriptor(), QFile::encodeName(name).constData(), 0);
 }
 
 } // namespace vuro::work_files

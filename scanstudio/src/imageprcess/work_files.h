@@ -9,17 +9,10 @@
 class QFile;
 class QImage;
 
-// The page model's work files in the shared work folder, where other users
-// may plant links and pipes: written to a new file renamed over the name,
-// read only when a regular file is at the name.
+// The page model's files in the shared work folder, where other users may
+// plant links and pipes, and the private folders below it that hold its work
+// files: read only when a regular file is at the name.
 namespace vuro::work_files {
-
-// Writes `image` as JPEG at `quality`, mode 0600; false for a null image or
-// a failed write.
-bool writeJpeg(const QImage &image, const QString &path, int quality);
-
-// The JPEG at `path`, or a null image when it is missing or no regular file.
-QImage readJpeg(const QString &path);
 
 // Opens the regular file at `path` for reading into `file`; false, with
 // `file` closed, for anything else.
@@ -44,6 +37,14 @@ public:
     // Writes `image` as JPEG at `quality` to the new file `name`; false for
     // a null image, a name already taken or a failed write.
     bool writeJpeg(const QString &name, const QImage &image, int quality) const;
+    // The same written to a new file and renamed over `name`, whatever stood
+    // there, so a reader sees the old image or the new one; false, with the
+    // old file kept, for a null image or a failed write.
+    bool replaceJpeg(const QString &name, const QImage &image, int quality) const;
+    // The JPEG `name`, or a null image when it is missing or no regular file.
+    QImage readJpeg(const QString &name) const;
+    // Removes the entry `name`, a folder excepted.
+    void remove(const QString &name) const;
     // Opens the regular file `name` for reading into `file`; false, with
     // `file` closed, for anything else.
     bool openRegular(QFile &file, const QString &name) const;

@@ -222,15 +222,24 @@ TEST_F(PageFiles, ScannedPagesAndTheirWorkFilesAreTheUsersAlone)
 
     ASSERT_EQ(window->imageprocess.getImageCount(), 3);
     window->ui->turnLeftBtn->click();
-    std::map<std::string, mode_t> workFiles;
-    for (const fs::directory_entry &entry : fs::directory_iterator(path("scan/tmp"))) {
-        struct stat info {};
-        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            workFiles[entry.path().filename().string()] = info.st_mode & 07777;
+    // Each work file with the mode of the folder it lies in.
+    const fs::path work = path("scan/tmp");
+    std::map<std::string, std::pair<mode_t, mode_t>> workFiles;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work)) {
+        struct stat file {};
+        struct stat folder {};
+        if (lstat(entry.path().c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+            lstat(entry.path().parent_path().c_str(), &folder) == 0)
+            workFiles[entry.path().lexically_relative(work).string()] = {file.st_mode & 07777, folder.st_mode & 07777};
     }
     EXPECT_EQ(workFiles.size(), 9u);
-    for (const auto &[name, mode] : workFiles)
-        EXPECT_EQ(mode, 0600u) << name;
+    for (const auto &[name, modes] : workFiles) {
+        EXPECT_EQ(modes.first, 0600u) << name;
+        EXPECT_EQ(modes.second, 0700u) << name;
+    }
+    // Their folder goes with the window.
+    window.reset();
+    EXPECT_TRUE(fs::is_empty(work));
 }
 
 }  // namespace

@@ -4,11 +4,20 @@
 
 std::set<std::string> PageFixture::workFiles() const
 {
+    const std::filesystem::path work = workFolder().toStdString();
     std::set<std::string> names;
     std::error_code ignored;
-    for (const auto &entry : std::filesystem::directory_iterator(workFolder().toStdString(), ignored))
-        names.insert(entry.path().filename().string());
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(work, ignored))
+        if (entry.symlink_status(ignored).type() != std::filesystem::file_type::directory)
+            names.insert(entry.path().lexically_relative(work).string());
     return names;
+}
+
+std::shared_ptr<const vuro::work_files::PrivateFolder> PageFixture::pageFolder()
+{
+    if (m_pageFolder == nullptr)
+        m_pageFolder = std::make_shared<const vuro::work_files::PrivateFolder>(workFolder(), "pages");
+    return m_pageFolder;
 }
 
 QImage withCornerMark(QImage page, int side, int inset)

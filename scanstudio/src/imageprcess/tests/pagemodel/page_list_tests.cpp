@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -202,6 +203,31 @@ TEST_F(PageListTest, RemovalDeletesThePageAndKeepsTheSelectionValid)
     EXPECT_EQ(list.getImageCount(), 0);
     EXPECT_TRUE(workFiles().empty());
     EXPECT_EQ(list.getSelectedIndex(), -1);
+}
+
+TEST_F(PageListTest, WorkFilesLieInAFolderOfTheListsOwnThatGoesWithIt)
+{
+    const std::string work = workFolder().toStdString();
+    ASSERT_TRUE(QDir().mkpath(workFolder()));
+    auto pages = std::make_unique<Libimageprocess>(root());
+    EXPECT_TRUE(std::filesystem::is_empty(work)) << "nothing before the first page";
+    for (int i = 0; i < 2; ++i) {
+        QImage image = TestPages::blank(60, 40, 100, qRgb(40 * i, 0, 0));
+        pages->appendImage(&image);
+    }
+    int folders = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(work)) {
+        struct stat info {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700 && info.st_uid == geteuid())
+            << entry.path();
+        ++folders;
+    }
+    EXPECT_EQ(folders, 1);
+    EXPECT_EQ(workFiles().size(), 6u);
+
+    pages.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(work));
 }
 
 TEST_F(PageListTest, InvalidIndexesChangeNothing)

@@ -1,6 +1,6 @@
-// A page's work files in a work folder that every user may write: links and
-// pipes planted at their names are replaced, never written through, and
-// never hold a call.
+// A page's work files, in their private folder below a work folder that
+// every user may write: links and pipes planted at their names are replaced,
+// never written through, and never hold a call.
 
 #include "page_fixture.h"
 #include "scanimage.h"
@@ -129,7 +129,7 @@ protected:
 TEST_P(PlantedWorkFiles, AreReplacedAndNeverHoldTheCall)
 {
     const auto [plant, file, moment] = GetParam();
-    ScanImage page(workFolder());
+    ScanImage page(pageFolder());
     if (moment == Moment::BeforeSet)
         plantAt(pathOf(page, file));
     QImage image = TestPages::blank(64, 48, 100, qRgb(30, 60, 200));

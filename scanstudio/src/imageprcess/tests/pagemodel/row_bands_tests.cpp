@@ -88,7 +88,7 @@ TEST_F(ShowImageBands, ViewsThatNeedNoScalingGiveTheOneCoreResult)
     if (usableCpus() < 2)
         GTEST_SKIP() << "needs two cores";
     QImage image = colourfulPage();
-    ScanImage page(workFolder());
+    ScanImage page(pageFolder());
     page.setImage(&image, 100, 90);
     page.setContract(30);
     page.setBrightness(10);

@@ -6,7 +6,6 @@
 #include "scanimage.h"
 #include "test_pages.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -24,7 +23,7 @@ class ScanImageTest : public PageFixture {
 protected:
     std::unique_ptr<ScanImage> newPage(QImage image, unsigned dpi = 100, int quality = 70)
     {
-        auto page = std::make_unique<ScanImage>(workFolder());
+        auto page = std::make_unique<ScanImage>(pageFolder());
         page->setImage(&image, dpi, quality);
         return page;
     }
@@ -71,9 +70,8 @@ TEST_F(ScanImageTest, PagesMadeWithinOneSecondKeepTheirOwnFiles)
 
 TEST_F(ScanImageTest, FileAlreadyAtThePageNameIsLeftAlone)
 {
-    auto page = std::make_unique<ScanImage>(workFolder());
+    auto page = std::make_unique<ScanImage>(pageFolder());
     const QString planned = page->originalFile();
-    QDir().mkpath(workFolder());
     QFile planted(planned);
     ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
     planted.write("not a page");
@@ -90,7 +88,7 @@ TEST_F(ScanImageTest, FileAlreadyAtThePageNameIsLeftAlone)
 
 TEST_F(ScanImageTest, SettingBeforeTheImageWritesNothing)
 {
-    ScanImage page(workFolder());
+    ScanImage page(pageFolder());
     page.setMedianBlur(true, 3);
     page.rote90Right();
     EXPECT_TRUE(workFiles().empty());
@@ -281,7 +279,7 @@ TEST(PointOperations, GrayTypesAndTheMonoGate)
 
 TEST_F(ScanImageTest, SettingsAreHeldToTheirRanges)
 {
-    ScanImage page(workFolder());
+    ScanImage page(pageFolder());
     page.setGamma(0);
     EXPECT_EQ(page.getGamma(), 1);
     page.setGamma(99);
@@ -460,7 +458,7 @@ TEST_F(ScanImageTest, SpeckleRemovalClearsSparseBlocksOutsideTheContent)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
             image.setPixel(solid + QPoint(x, y), qRgb(0, 0, 0));
-    auto page = std::make_unique<ScanImage>(workFolder());
+    auto page = std::make_unique<ScanImage>(pageFolder());
     page->setMedianBlur(true, 3);
     page->setImage(&image, 150, 100);
     EXPECT_EQ(image.pixel(lone), qRgb(255, 255, 255));
