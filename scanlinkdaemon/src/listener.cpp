@@ -142,7 +142,8 @@ int mainProc(UsbScanner& usb, NetworkScanner& network, const std::string& scanDi
         const pid_t pid = pipe2(place, O_CLOEXEC) == 0 ? fork() : -1;
         if (pid < 0) {
             logError("[TaliroScanSDK] fork pro err\n");
-            close(place[0]);
+            if (place[0] >= 0)
+                close(place[0]);
         } else if (pid == 0) {
             close(listenFd);
             places.closeAll();
@@ -152,7 +153,8 @@ int mainProc(UsbScanner& usb, NetworkScanner& network, const std::string& scanDi
             places.add(place[0]);
             logInfo("[TaliroScanSDK] new conn pid:%d\n", static_cast<int>(pid));
         }
-        close(place[1]);
+        if (place[1] >= 0)
+            close(place[1]);
         close(clientFd);
     }
     logQuitSignal();
